@@ -1,0 +1,13 @@
+#include "app/app_handle.h"
+
+namespace corvane {
+
+void bring_main_window_forward(AppHandle& app) {
+    MainWindow* window = app.main_window();
+    if (window == nullptr) return;
+    (void)window->show();
+    (void)window->unminimize();
+    (void)window->focus();
+}
+
+}  // namespace corvane

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <expected>
+#include <string>
+#include <string_view>
+
+#include "json/json.h"
+
+namespace corvane {
+
+// A failure reported by the desktop shell, as its own text.
+using ShellResult = std::expected<void, std::string>;
+
+// The application's one window, as the core may ask things of it. Callers
+// ignore failures: a window that cannot come forward is no reason to stop.
+class MainWindow {
+public:
+    virtual ~MainWindow() = default;
+    virtual ShellResult show() = 0;
+    virtual ShellResult unminimize() = 0;
+    virtual ShellResult focus() = 0;
+};
+
+// What the core needs from whichever front end hosts it (the desktop shell,
+// the headless front end, a test).
+class AppHandle {
+public:
+    virtual ~AppHandle() = default;
+
+    // Delivers an event to every listener of the page; callable from any thread.
+    virtual ShellResult emit(std::string_view event, const Json& payload) = 0;
+
+    // The window labelled "main", or nullptr when there is none.
+    virtual MainWindow* main_window() = 0;
+
+    // Ends the process with `code`, at once.
+    virtual void exit(int code) = 0;
+};
+
+// Show, un-minimise, focus: how every path brings the window to the front.
+void bring_main_window_forward(AppHandle& app);
+
+}  // namespace corvane

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/app_context.h"
+#include "app/opened_files.h"
+#include "app/tray.h"
+#include "commands/dispatcher.h"
+
+namespace corvane {
+
+// The core as a front end assembles it: the state, the worker threads, the
+// dispatcher, and the handlers for what the platform reports. Logging must be
+// set up before it is built.
+class Application {
+public:
+    explicit Application(AppHandle& app, AppState initial = make_default_state());
+    ~Application();
+
+    Application(const Application&) = delete;
+    Application& operator=(const Application&) = delete;
+
+    Dispatcher& dispatcher() { return dispatcher_; }
+    AppContext& context() { return context_; }
+
+    void on_opened_urls(const std::vector<std::string>& urls) { handle_opened_urls(context_, urls); }
+    void on_tray_icon_event(const TrayIconEvent& event) { handle_tray_icon_event(context_.app, event); }
+    void on_tray_menu_choice(std::string_view item_id) { handle_tray_menu_choice(context_, item_id); }
+    void on_close_requested();
+
+    // Waits for every command and task in flight; no call may follow.
+    void finish() { runtime_.finish(); }
+
+private:
+    SharedState state_;
+    Runtime runtime_;
+    AppContext context_;
+    Dispatcher dispatcher_;
+};
+
+}  // namespace corvane

@@ -1,0 +1,136 @@
+#pragma once
+
+#include <asio/awaitable.hpp>
+
+#include <array>
+#include <expected>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include "app/app_context.h"
+#include "commands/reply.h"
+
+namespace corvane::binding {
+
+// How one argument type is read from its JSON value.
+template <typename T>
+struct ArgumentDecoder;
+
+template <>
+struct ArgumentDecoder<std::string> {
+    static constexpr std::string_view kTypeName = "a string";
+    static std::optional<std::string> decode(const Json& value) {
+        if (!value.is_string()) return std::nullopt;
+        return value.get<std::string>();
+    }
+};
+
+template <>
+struct ArgumentDecoder<bool> {
+    static constexpr std::string_view kTypeName = "a boolean";
+    static std::optional<bool> decode(const Json& value) {
+        if (!value.is_boolean()) return std::nullopt;
+        return value.get<bool>();
+    }
+};
+
+template <>
+struct ArgumentDecoder<std::vector<std::string>> {
+    static constexpr std::string_view kTypeName = "an array of strings";
+    static std::optional<std::vector<std::string>> decode(const Json& value) {
+        if (!value.is_array()) return std::nullopt;
+        std::vector<std::string> items;
+        items.reserve(value.size());
+        for (const Json& item : value) {
+            if (!item.is_string()) return std::nullopt;
+            items.push_back(item.get<std::string>());
+        }
+        return items;
+    }
+};
+
+template <typename T>
+std::expected<T, Rejection> decode_argument(const Json& args, std::string_view key, std::string_view command) {
+    const auto found = args.find(key);
+    if (found == args.end()) {
+        return std::unexpected(Rejection{"Command " + std::string(command) + " is missing the argument " +
+                                         std::string(key) + "."});
+    }
+    std::optional<T> value = ArgumentDecoder<T>::decode(*found);
+    if (!value) {
+        return std::unexpected(Rejection{"Command " + std::string(command) + " needs the argument " +
+                                         std::string(key) + " to be " +
+                                         std::string(ArgumentDecoder<T>::kTypeName) + "."});
+    }
+    return *std::move(value);
+}
+
+// A command's result as the page receives it: nothing and an absent
+// optional become null, everything else its JSON form.
+template <typename T>
+Json result_to_json(T&& value) {
+    using Value = std::remove_cvref_t<T>;
+    if constexpr (requires { value.has_value(); *value; } && !std::is_same_v<Value, Json>) {
+        return value.has_value() ? Json(*std::forward<T>(value)) : Json(nullptr);
+    } else {
+        return Json(std::forward<T>(value));
+    }
+}
+
+template <typename T>
+Reply to_reply(Result<T> result) {
+    if (!result) return std::move(result).error();
+    if constexpr (std::is_void_v<T>) {
+        return Json(nullptr);
+    } else {
+        return result_to_json(*std::move(result));
+    }
+}
+
+template <typename R>
+struct is_awaitable : std::false_type {};
+template <typename T>
+struct is_awaitable<asio::awaitable<T>> : std::true_type {};
+
+using Command = std::function<asio::awaitable<Reply>(AppContext&, const Json& args)>;
+
+// Binds a command body to its name and argument keys. The arguments are read
+// in the body's parameter order before it runs; the first one missing or of
+// the wrong JSON type rejects the call and the body never starts.
+template <typename R, typename... Params>
+Command bind(std::string_view name, std::array<std::string_view, sizeof...(Params)> keys,
+             R (*body)(AppContext&, Params...)) {
+    return [name, keys, body](AppContext& context, const Json& args) -> asio::awaitable<Reply> {
+        std::optional<Rejection> rejection;
+        auto decoded = [&]<std::size_t... I>(std::index_sequence<I...>) {
+            return std::tuple<std::optional<std::remove_cvref_t<Params>>...>{[&]() {
+                using Param = std::remove_cvref_t<Params>;
+                if (rejection) return std::optional<Param>{};
+                auto value = decode_argument<Param>(args, keys[I], name);
+                if (!value) {
+                    rejection = std::move(value).error();
+                    return std::optional<Param>{};
+                }
+                return std::optional<Param>{*std::move(value)};
+            }()...};
+        }(std::index_sequence_for<Params...>{});
+        if (rejection) co_return *std::move(rejection);
+
+        auto run = [&]<std::size_t... I>(std::index_sequence<I...>) {
+            return body(context, *std::move(std::get<I>(decoded))...);
+        };
+        if constexpr (is_awaitable<R>::value) {
+            co_return to_reply(co_await run(std::index_sequence_for<Params...>{}));
+        } else {
+            co_return to_reply(run(std::index_sequence_for<Params...>{}));
+        }
+    };
+}
+
+}  // namespace corvane::binding

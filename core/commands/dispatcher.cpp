@@ -1,0 +1,63 @@
+#include "commands/dispatcher.h"
+
+#include <asio/co_spawn.hpp>
+
+#include <exception>
+
+#include "commands/auth.h"
+#include "commands/graphs.h"
+#include "commands/opened_files.h"
+#include "commands/upload.h"
+
+namespace corvane {
+
+CommandTable standard_commands() {
+    using binding::bind;
+    return {
+        {"login", bind("login", {"email", "password"}, &commands::login)},
+        {"logout", bind("logout", {}, &commands::logout)},
+        {"check_session", bind("check_session", {}, &commands::check_session)},
+        {"saved_email", bind("saved_email", {}, &commands::saved_email)},
+        {"list_graphs", bind("list_graphs", {}, &commands::list_graphs)},
+        {"get_active_graph", bind("get_active_graph", {}, &commands::get_active_graph)},
+        {"set_active_graph", bind("set_active_graph", {"graphId"}, &commands::set_active_graph)},
+        {"expand_upload_paths", bind("expand_upload_paths", {"paths"}, &commands::expand_upload_paths)},
+        {"upload_file", bind("upload_file", {"filePath", "windowVisible"}, &commands::upload_file)},
+        {"drain_opened_files", bind("drain_opened_files", {}, &commands::drain_opened_files)},
+    };
+}
+
+Dispatcher::Dispatcher(AppContext& context, CommandTable commands)
+    : context_(context), commands_(std::move(commands)) {}
+
+Rejection Dispatcher::unknown_command_rejection(std::string_view name) {
+    return Rejection{"Unknown command " + std::string(name) + "."};
+}
+
+bool Dispatcher::call(std::string_view name, Json args, Responder respond) {
+    const auto found = commands_.find(name);
+    if (found == commands_.end()) return false;
+
+    const binding::Command& command = found->second;
+    asio::co_spawn(
+        context_.runtime.executor(),
+        [&command, &context = context_, args = std::move(args)]() -> asio::awaitable<Reply> {
+            co_return co_await command(context, args);
+        },
+        [respond = std::move(respond), command_name = std::string(name)](std::exception_ptr failure, Reply reply) {
+            if (failure) {
+                // Only a defect gets here; the page still gets an answer.
+                try {
+                    std::rethrow_exception(failure);
+                } catch (const std::exception& error) {
+                    reply = Rejection{"Command " + command_name + " failed: " + error.what()};
+                } catch (...) {
+                    reply = Rejection{"Command " + command_name + " failed."};
+                }
+            }
+            respond(std::move(reply));
+        });
+    return true;
+}
+
+}  // namespace corvane

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <asio/awaitable.hpp>
+
+#include <string>
+#include <vector>
+
+#include "app/app_context.h"
+
+namespace corvane::commands {
+
+Result<std::vector<std::string>> expand_upload_paths(AppContext& context, std::vector<std::string> paths);
+
+// Waits between attempts on timers, so it runs as a coroutine.
+asio::awaitable<Result<Json>> upload_file(AppContext& context, std::string file_path, bool window_visible);
+
+}  // namespace corvane::commands

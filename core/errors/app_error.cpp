@@ -1,0 +1,64 @@
+#include "errors/app_error.h"
+
+#include <ostream>
+
+namespace corvane {
+
+AppError AppError::auth(std::string message, bool recoverable) {
+    AppError error(Kind::Auth, std::move(message));
+    error.recoverable_ = recoverable;
+    return error;
+}
+
+AppError AppError::upload(std::string message, std::string filename, bool recoverable) {
+    AppError error(Kind::Upload, std::move(message));
+    error.filename_ = std::move(filename);
+    error.recoverable_ = recoverable;
+    return error;
+}
+
+AppError AppError::network(std::string message) { return AppError(Kind::Network, std::move(message)); }
+
+AppError AppError::file(std::string message, std::string path) {
+    AppError error(Kind::File, std::move(message));
+    error.path_ = std::move(path);
+    return error;
+}
+
+AppError AppError::graph(std::string message) { return AppError(Kind::Graph, std::move(message)); }
+
+AppError AppError::internal(std::string message) { return AppError(Kind::Internal, std::move(message)); }
+
+std::string_view kind_name(AppError::Kind kind) {
+    switch (kind) {
+    case AppError::Kind::Auth: return "Auth";
+    case AppError::Kind::Upload: return "Upload";
+    case AppError::Kind::Network: return "Network";
+    case AppError::Kind::File: return "File";
+    case AppError::Kind::Graph: return "Graph";
+    case AppError::Kind::Internal: return "Internal";
+    }
+    return "Internal";
+}
+
+Json AppError::to_json() const {
+    Json json;
+    json["type"] = kind_name(kind_);
+    json["message"] = message_;
+    switch (kind_) {
+    case Kind::Auth: json["recoverable"] = recoverable_; break;
+    case Kind::Upload:
+        json["filename"] = filename_;
+        json["recoverable"] = recoverable_;
+        break;
+    case Kind::File: json["path"] = path_; break;
+    case Kind::Network:
+    case Kind::Graph:
+    case Kind::Internal: break;
+    }
+    return json;
+}
+
+void PrintTo(const AppError& error, std::ostream* out) { *out << error.to_json().dump(); }
+
+}  // namespace corvane

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <expected>
+#include <string>
+#include <string_view>
+
+#include "json/json.h"
+
+namespace corvane {
+
+// The one error type of the core. Messages are written for the user and shown
+// by the page as they are; the kind and the recoverable flag let the page
+// decide whether trying again makes sense.
+class AppError {
+public:
+    enum class Kind { Auth, Upload, Network, File, Graph, Internal };
+
+    static AppError auth(std::string message, bool recoverable);
+    static AppError upload(std::string message, std::string filename, bool recoverable);
+    static AppError network(std::string message);
+    static AppError file(std::string message, std::string path);
+    static AppError graph(std::string message);
+    static AppError internal(std::string message);
+
+    Kind kind() const { return kind_; }
+    const std::string& message() const { return message_; }
+    const std::string& filename() const { return filename_; }
+    const std::string& path() const { return path_; }
+    bool recoverable() const { return recoverable_; }
+
+    // The text used in log fields and in messages built from another error.
+    std::string user_message() const { return message_; }
+
+    // The object a rejected command call carries: "type" first, then the
+    // kind's own fields in their fixed order.
+    Json to_json() const;
+
+    bool operator==(const AppError&) const = default;
+
+private:
+    AppError(Kind kind, std::string message) : kind_(kind), message_(std::move(message)) {}
+
+    Kind kind_;
+    std::string message_;
+    std::string filename_;
+    std::string path_;
+    bool recoverable_ = false;
+};
+
+std::string_view kind_name(AppError::Kind kind);
+
+template <typename T>
+using Result = std::expected<T, AppError>;
+
+// Test output and log fields read better with the JSON form.
+void PrintTo(const AppError& error, std::ostream* out);
+
+}  // namespace corvane

@@ -1,0 +1,40 @@
+#include "errors/conversions.h"
+
+#include <string>
+
+namespace corvane {
+
+AppError from_shell_error(std::string_view shell_error_text) {
+    return AppError::internal("Application error: " + std::string(shell_error_text));
+}
+
+bool is_timeout_or_connect_failure(CURLcode code) {
+    switch (code) {
+    case CURLE_OPERATION_TIMEDOUT:
+    case CURLE_COULDNT_CONNECT:
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_RESOLVE_PROXY:
+        return true;
+    default:
+        return false;
+    }
+}
+
+AppError from_http_error(CURLcode code) {
+    if (is_timeout_or_connect_failure(code)) {
+        return AppError::network("Can't reach Corvane. Check your internet connection.");
+    }
+    return AppError::network("Upload interrupted. Check your connection and try again.");
+}
+
+AppError from_io_error(std::error_code error) {
+    if (error == std::errc::no_such_file_or_directory) {
+        return AppError::file("File not found. It may have been moved or deleted.", "");
+    }
+    if (error == std::errc::permission_denied || error == std::errc::operation_not_permitted) {
+        return AppError::file("Can't read this file. Check its permissions.", "");
+    }
+    return AppError::file("Couldn't read this file.", "");
+}
+
+}  // namespace corvane

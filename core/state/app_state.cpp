@@ -1,0 +1,20 @@
+#include "state/app_state.h"
+
+#include "config/build_config.h"
+#include "text/utf8.h"
+
+namespace corvane {
+
+std::string api_base_url_from(const log::EnvironmentLookup& environment) {
+    std::optional<std::string> configured = environment("CORVANE_API_BASE_URL");
+    if (configured && is_valid_utf8(*configured)) return *std::move(configured);
+    return config::kApiBaseUrlDefault;
+}
+
+AppState make_default_state(const log::EnvironmentLookup& environment) {
+    AppState state;
+    state.api_base_url = api_base_url_from(environment);
+    return state;
+}
+
+}  // namespace corvane

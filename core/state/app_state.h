@@ -1,0 +1,29 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "log/file_logging.h"
+#include "models/auth.h"
+#include "models/graph.h"
+
+namespace corvane {
+
+// The one shared, mutable record of the running core. Lives in memory only,
+// behind the one lock of SharedState.
+struct AppState {
+    std::optional<Session> session;
+    std::optional<Graph> active_graph;
+    std::vector<Graph> graphs;
+    std::vector<std::string> pending_opened_files;  // oldest first, no two equal
+    std::string api_base_url;
+};
+
+// The backend base URL: CORVANE_API_BASE_URL exactly as given (even empty)
+// when it is valid UTF-8, otherwise the build-time default.
+std::string api_base_url_from(const log::EnvironmentLookup& environment);
+
+AppState make_default_state(const log::EnvironmentLookup& environment = log::process_environment);
+
+}  // namespace corvane

@@ -1,0 +1,111 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <latch>
+#include <map>
+#include <thread>
+
+#include "log/file_log_sink.h"
+#include "log/file_logging.h"
+#include "log/log_line.h"
+#include "log_capture.h"
+
+namespace corvane {
+namespace {
+
+using namespace std::chrono;
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+// 2025-01-31T09:15:02.123456Z
+const system_clock::time_point kSampleTime =
+    system_clock::time_point(seconds(1738314902)) + microseconds(123456);
+
+TEST(LogLineFormat, TimeLevelMessageAndFields) {
+    EXPECT_EQ(log::format_line(kSampleTime, log::Level::Info, "corvane_started", {{"version", "1.0.0"}}),
+              "2025-01-31T09:15:02.123456Z  INFO corvane_started version=\"1.0.0\"\n");
+    EXPECT_EQ(log::format_line(kSampleTime, log::Level::Warn, "upload_retrying",
+                               {{"filename", "a.pdf"}, {"attempt", 1}, {"size", std::uint64_t{52428800}}}),
+              "2025-01-31T09:15:02.123456Z  WARN upload_retrying filename=\"a.pdf\" attempt=1 size=52428800\n");
+    EXPECT_EQ(log::format_line(system_clock::time_point(seconds(0)), log::Level::Error, "x", {{"n", -5}}),
+              "1970-01-01T00:00:00.000000Z ERROR x n=-5\n");
+}
+
+TEST(LogLineFormat, StringFieldsAreEscapedSoAnEventIsOneLine) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"say \"hi\"", R"("say \"hi\"")"},
+        {"two\nlines\r", R"("two\nlines\r")"},
+        {"back\\slash\ttab", R"("back\\slash\ttab")"},
+        {std::string("nul\0bell\a", 9), R"("nul\u{0}bell\u{7}")"},
+        {"caf\xC3\xA9", "\"caf\xC3\xA9\""},
+    };
+    for (const auto& [text, quoted] : cases) {
+        EXPECT_EQ(log::quote(text), quoted);
+    }
+}
+
+TEST(LogFilter, DebugEventsNeverReachTheSink) {
+    testing::LogCapture capture;
+    log::debug("noisy_detail");
+    log::info("kept");
+    log::warn("kept_too");
+    ASSERT_EQ(capture.lines().size(), 2u);
+    EXPECT_THAT(capture.events_named("noisy_detail"), IsEmpty());
+}
+
+TEST(QueuedLineSink, WritesLinesInOrder) {
+    std::string written;
+    {
+        log::QueuedLineSink sink([&written](std::string_view bytes) { written += bytes; });
+        for (int i = 0; i < 1000; ++i) sink.submit("line " + std::to_string(i) + "\n");
+        sink.flush();
+    }
+    std::string expected;
+    for (int i = 0; i < 1000; ++i) expected += "line " + std::to_string(i) + "\n";
+    EXPECT_EQ(written, expected);
+}
+
+TEST(QueuedLineSink, DropsNewLinesWhenFullInsteadOfWaitingForTheDisk) {
+    std::latch release_disk(1);
+    std::atomic<int> batches{0};
+    std::string written;
+    log::QueuedLineSink sink(
+        [&](std::string_view bytes) {
+            if (batches++ == 0) release_disk.wait();  // the disk hangs on the first write
+            written += bytes;
+        },
+        /*capacity=*/3);
+
+    sink.submit("first\n");
+    while (batches.load() == 0) std::this_thread::yield();  // the writer holds "first"
+    const auto started = steady_clock::now();
+    for (const char* line : {"second\n", "third\n", "fourth\n", "fifth\n"}) sink.submit(line);
+    EXPECT_LT(steady_clock::now() - started, milliseconds(500)) << "submitting waited for the disk";
+    EXPECT_EQ(sink.dropped(), 2u);
+
+    release_disk.count_down();
+    sink.flush();
+    EXPECT_EQ(written, "first\nsecond\nthird\n");
+}
+
+TEST(LogDirectory, FollowsTheUsersStateFolder) {
+    const auto lookup = [](std::map<std::string, std::string> variables) {
+        return [variables](const char* name) -> std::optional<std::string> {
+            const auto found = variables.find(name);
+            if (found == variables.end()) return std::nullopt;
+            return found->second;
+        };
+    };
+    const std::filesystem::path temp = std::filesystem::temp_directory_path();
+    EXPECT_EQ(log::log_directory(lookup({{"HOME", "/home/ada"}})), "/home/ada/.local/state/corvane");
+    EXPECT_EQ(log::log_directory(lookup({{"HOME", "/home/ada"}, {"XDG_STATE_HOME", "/xdg/state"}})),
+              "/xdg/state/corvane");
+    EXPECT_EQ(log::log_directory(lookup({{"HOME", "/home/ada"}, {"XDG_STATE_HOME", "relative/state"}})),
+              "/home/ada/.local/state/corvane");
+    EXPECT_EQ(log::log_directory(lookup({})), temp / "Corvane");
+}
+
+}  // namespace
+}  // namespace corvane

@@ -1,0 +1,43 @@
+#include "fake_app_handle.h"
+
+namespace corvane::testing {
+
+ShellResult FakeAppHandle::emit(std::string_view event, const Json& payload) {
+    std::lock_guard lock(mutex_);
+    if (emit_failure_) return std::unexpected(*emit_failure_);
+    events_.push_back({std::string(event), payload});
+    return {};
+}
+
+void FakeAppHandle::exit(int code) {
+    std::lock_guard lock(mutex_);
+    exit_code_ = code;
+}
+
+void FakeAppHandle::fail_emits_with(std::string text) {
+    std::lock_guard lock(mutex_);
+    emit_failure_ = std::move(text);
+}
+
+std::vector<EmittedEvent> FakeAppHandle::events() const {
+    std::lock_guard lock(mutex_);
+    return events_;
+}
+
+std::vector<std::string> FakeAppHandle::window_requests() const {
+    std::lock_guard lock(mutex_);
+    return window_requests_;
+}
+
+std::optional<int> FakeAppHandle::exit_code() const {
+    std::lock_guard lock(mutex_);
+    return exit_code_;
+}
+
+ShellResult FakeAppHandle::record_window(std::string request) {
+    std::lock_guard lock(mutex_);
+    window_requests_.push_back(std::move(request));
+    return {};
+}
+
+}  // namespace corvane::testing

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/app_handle.h"
+
+namespace corvane::testing {
+
+struct EmittedEvent {
+    std::string name;
+    Json payload;
+    bool operator==(const EmittedEvent&) const = default;
+};
+
+// A front end that records what the core asks of it, in order. Thread-safe:
+// events come from command workers.
+class FakeAppHandle final : public AppHandle {
+public:
+    class Window final : public MainWindow {
+    public:
+        explicit Window(FakeAppHandle& owner) : owner_(owner) {}
+        ShellResult show() override { return owner_.record_window("show"); }
+        ShellResult unminimize() override { return owner_.record_window("unminimize"); }
+        ShellResult focus() override { return owner_.record_window("focus"); }
+
+    private:
+        FakeAppHandle& owner_;
+    };
+
+    ShellResult emit(std::string_view event, const Json& payload) override;
+    MainWindow* main_window() override { return has_window_ ? &window_ : nullptr; }
+    void exit(int code) override;
+
+    // Makes every later emit fail with `text`.
+    void fail_emits_with(std::string text);
+    void remove_window() { has_window_ = false; }
+
+    std::vector<EmittedEvent> events() const;
+    std::vector<std::string> window_requests() const;
+    std::optional<int> exit_code() const;
+
+private:
+    ShellResult record_window(std::string request);
+
+    mutable std::mutex mutex_;
+    std::vector<EmittedEvent> events_;
+    std::vector<std::string> window_requests_;
+    std::optional<int> exit_code_;
+    std::optional<std::string> emit_failure_;
+    bool has_window_ = true;
+    Window window_{*this};
+};
+
+}  // namespace corvane::testing

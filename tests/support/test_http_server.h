@@ -1,0 +1,57 @@
+#pragma once
+
+#include <httplib.h>
+
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace corvane::testing {
+
+// An HTTP server on a loopback port that plays the backend in tests: each
+// test scripts the answers of the routes it needs, and reads back what the
+// client sent. Routes without a script answer 404.
+class TestHttpServer {
+public:
+    struct RecordedRequest {
+        std::string method;
+        std::string target;  // path and query, as sent
+        httplib::Headers headers;
+        std::string body;
+
+        std::string header(const std::string& name) const;
+        bool has_header(const std::string& name) const { return headers.count(name) > 0; }
+    };
+
+    using Handler = std::function<void(const httplib::Request&, httplib::Response&)>;
+
+    TestHttpServer();
+    ~TestHttpServer();
+
+    TestHttpServer(const TestHttpServer&) = delete;
+    TestHttpServer& operator=(const TestHttpServer&) = delete;
+
+    // `path` is matched exactly, without the query.
+    void on_get(const std::string& path, Handler handler);
+    void on_post(const std::string& path, Handler handler);
+
+    // "http://127.0.0.1:<port>", no trailing slash.
+    std::string base_url() const;
+
+    std::vector<RecordedRequest> requests() const;
+
+private:
+    httplib::Server server_;
+    int port_ = 0;
+    std::thread thread_;
+    mutable std::mutex mutex_;
+    std::vector<RecordedRequest> requests_;
+};
+
+// Handlers for the common answers.
+TestHttpServer::Handler respond_json(int status, std::string body);
+TestHttpServer::Handler respond_status(int status);
+
+}  // namespace corvane::testing
