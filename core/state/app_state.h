@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -7,6 +8,7 @@
 #include "log/file_logging.h"
 #include "models/auth.h"
 #include "models/graph.h"
+#include "services/http/http_client.h"
 
 namespace corvane {
 
@@ -18,6 +20,8 @@ struct AppState {
     std::vector<Graph> graphs;
     std::vector<std::string> pending_opened_files;  // oldest first, no two equal
     std::string api_base_url;
+    // Shared, not copied: every holder of the pointer uses the same connections.
+    std::shared_ptr<const HttpClient> http_client;
 };
 
 // The backend base URL: CORVANE_API_BASE_URL exactly as given (even empty)

@@ -5,6 +5,10 @@
 namespace corvane::testing {
 namespace {
 
+// The request being handled on this server thread: routing records it before
+// the body is read, and the route's handler fills the body in.
+thread_local std::size_t t_current_request = 0;
+
 std::string exact_path_pattern(const std::string& path) {
     static const std::regex special(R"([.^$|()\[\]{}*+?\\])");
     return std::regex_replace(path, special, R"(\$&)");
@@ -18,14 +22,18 @@ std::string TestHttpServer::RecordedRequest::header(const std::string& name) con
 }
 
 TestHttpServer::TestHttpServer() {
-    // Recorded before routing, so a request is visible even while its handler stalls.
+    // Recorded before routing, so that unscripted routes show up too.
     server_.set_pre_routing_handler([this](const httplib::Request& request, httplib::Response&) {
         std::lock_guard lock(mutex_);
-        requests_.push_back({request.method, request.target, request.headers, request.body});
+        t_current_request = requests_.size();
+        requests_.push_back({request.method, request.target, request.headers, {}});
         return httplib::Server::HandlerResponse::Unhandled;
     });
     port_ = server_.bind_to_any_port("127.0.0.1");
     thread_ = std::thread([this] { server_.listen_after_bind(); });
+    // stop() is a no-op until the accept loop runs, so a server destroyed
+    // straight away would otherwise never stop.
+    while (!server_.is_running()) std::this_thread::yield();
 }
 
 TestHttpServer::~TestHttpServer() {
@@ -34,11 +42,21 @@ TestHttpServer::~TestHttpServer() {
 }
 
 void TestHttpServer::on_get(const std::string& path, Handler handler) {
-    server_.Get(exact_path_pattern(path), std::move(handler));
+    server_.Get(exact_path_pattern(path), with_body_recorded(std::move(handler)));
 }
 
 void TestHttpServer::on_post(const std::string& path, Handler handler) {
-    server_.Post(exact_path_pattern(path), std::move(handler));
+    server_.Post(exact_path_pattern(path), with_body_recorded(std::move(handler)));
+}
+
+TestHttpServer::Handler TestHttpServer::with_body_recorded(Handler handler) {
+    return [this, handler = std::move(handler)](const httplib::Request& request, httplib::Response& response) {
+        {
+            std::lock_guard lock(mutex_);
+            requests_[t_current_request].body = request.body;
+        }
+        handler(request, response);
+    };
 }
 
 std::string TestHttpServer::base_url() const { return "http://127.0.0.1:" + std::to_string(port_); }

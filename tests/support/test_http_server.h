@@ -43,6 +43,8 @@ public:
     std::vector<RecordedRequest> requests() const;
 
 private:
+    Handler with_body_recorded(Handler handler);
+
     httplib::Server server_;
     int port_ = 0;
     std::thread thread_;

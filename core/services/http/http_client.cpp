@@ -1,0 +1,143 @@
+#include "services/http/http_client.h"
+
+#include <memory>
+
+#include "errors/conversions.h"
+
+namespace corvane {
+namespace {
+
+struct BodyReader {
+    const std::vector<std::string_view>* pieces;
+    std::size_t piece = 0;
+    std::size_t offset = 0;
+};
+
+std::size_t read_body(char* buffer, std::size_t size, std::size_t count, void* user) {
+    auto& reader = *static_cast<BodyReader*>(user);
+    const std::size_t capacity = size * count;
+    std::size_t filled = 0;
+    while (filled < capacity && reader.piece < reader.pieces->size()) {
+        const std::string_view piece = (*reader.pieces)[reader.piece];
+        const std::size_t take = std::min(capacity - filled, piece.size() - reader.offset);
+        std::copy_n(piece.data() + reader.offset, take, buffer + filled);
+        filled += take;
+        reader.offset += take;
+        if (reader.offset == piece.size()) {
+            ++reader.piece;
+            reader.offset = 0;
+        }
+    }
+    return filled;
+}
+
+std::size_t collect_body(char* data, std::size_t size, std::size_t count, void* user) {
+    auto& body = *static_cast<std::string*>(user);
+    const std::size_t bytes = size * count;
+    if (body.size() + bytes > HttpClient::kMaxResponseBody) return 0;  // curl reports a write error
+    body.append(data, bytes);
+    return bytes;
+}
+
+struct EasyDeleter {
+    void operator()(CURL* easy) const { curl_easy_cleanup(easy); }
+};
+struct HeaderListDeleter {
+    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+};
+
+void initialise_curl_once() {
+    static const bool initialised = [] { return curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK; }();
+    (void)initialised;
+}
+
+}  // namespace
+
+HttpClient::HttpClient(HttpLimits limits) : limits_(limits) {
+    initialise_curl_once();
+    share_ = curl_share_init();
+    curl_share_setopt(share_, CURLSHOPT_LOCKFUNC, &HttpClient::lock_shared);
+    curl_share_setopt(share_, CURLSHOPT_UNLOCKFUNC, &HttpClient::unlock_shared);
+    curl_share_setopt(share_, CURLSHOPT_USERDATA, this);
+    curl_share_setopt(share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
+    curl_share_setopt(share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
+    curl_share_setopt(share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_CONNECT);
+}
+
+HttpClient::~HttpClient() { curl_share_cleanup(share_); }
+
+void HttpClient::lock_shared(CURL*, curl_lock_data data, curl_lock_access, void* self) {
+    static_cast<HttpClient*>(self)->share_locks_[data].lock();
+}
+
+void HttpClient::unlock_shared(CURL*, curl_lock_data data, void* self) {
+    static_cast<HttpClient*>(self)->share_locks_[data].unlock();
+}
+
+Result<HttpResponse> HttpClient::send(const HttpRequest& request) const {
+    std::unique_ptr<CURL, EasyDeleter> easy(curl_easy_init());
+    if (!easy) return std::unexpected(from_http_error(CURLE_OUT_OF_MEMORY));
+    CURL* handle = easy.get();
+
+    curl_slist* raw_headers = nullptr;
+    for (const std::string& header : request.headers) raw_headers = curl_slist_append(raw_headers, header.c_str());
+    // Without this curl pauses up to a second before a large body, waiting for
+    // an interim answer that many servers never send.
+    raw_headers = curl_slist_append(raw_headers, "Expect:");
+    std::unique_ptr<curl_slist, HeaderListDeleter> headers(raw_headers);
+
+    HttpResponse response;
+    std::vector<std::string_view> body{request.body};
+    body.insert(body.end(), request.body_pieces.begin(), request.body_pieces.end());
+    BodyReader reader{&body};
+    curl_off_t body_size = 0;
+    for (std::string_view piece : body) body_size += static_cast<curl_off_t>(piece.size());
+
+    curl_easy_setopt(handle, CURLOPT_URL, request.url.c_str());
+    curl_easy_setopt(handle, CURLOPT_SHARE, share_);
+    curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headers.get());
+    curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT, limits_.connect_timeout_seconds);
+    curl_easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(handle, CURLOPT_LOW_SPEED_TIME, limits_.stall_seconds);
+    curl_easy_setopt(handle, CURLOPT_TCP_KEEPALIVE, 1L);
+    curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &collect_body);
+    curl_easy_setopt(handle, CURLOPT_WRITEDATA, &response.body);
+    if (request.method == "POST") {
+        curl_easy_setopt(handle, CURLOPT_POST, 1L);
+        curl_easy_setopt(handle, CURLOPT_POSTFIELDSIZE_LARGE, body_size);
+        curl_easy_setopt(handle, CURLOPT_READFUNCTION, &read_body);
+        curl_easy_setopt(handle, CURLOPT_READDATA, &reader);
+    } else if (request.method != "GET") {
+        curl_easy_setopt(handle, CURLOPT_CUSTOMREQUEST, request.method.c_str());
+    }
+
+    const CURLcode result = curl_easy_perform(handle);
+    curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &response.status);
+    // A server may answer (413 is the usual case) and close before it has read
+    // the whole body: the answer it gave is the outcome, not the reset.
+    const bool answered_early = result == CURLE_SEND_ERROR && response.status != 0;
+    if (result != CURLE_OK && !answered_early) return std::unexpected(from_http_error(result));
+    return response;
+}
+
+std::string bearer_header(std::string_view access_token) {
+    return "Authorization: Bearer " + std::string(access_token);
+}
+
+HttpRequest http_get(std::string url) {
+    HttpRequest request;
+    request.url = std::move(url);
+    return request;
+}
+
+HttpRequest json_post(std::string url, std::string json_body) {
+    HttpRequest request;
+    request.method = "POST";
+    request.url = std::move(url);
+    request.headers.push_back("Content-Type: application/json");
+    request.body = std::move(json_body);
+    return request;
+}
+
+}  // namespace corvane

@@ -1,0 +1,9 @@
+#!/usr/bin/env bash
+# Builds everything and runs every test suite. Exits non-zero on any failure.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+scripts/install-deps.sh
+cmake --preset default
+cmake --build --preset default
+ctest --preset default

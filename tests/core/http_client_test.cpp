@@ -1,0 +1,85 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "services/http/http_client.h"
+#include "test_http_server.h"
+
+namespace corvane {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::TestHttpServer;
+
+const AppError kUnreachable = AppError::network("Can't reach Corvane. Check your internet connection.");
+const AppError kInterrupted = AppError::network("Upload interrupted. Check your connection and try again.");
+
+TEST(HttpClient, AnyStatusIsAResponseWithItsWholeBody) {
+    TestHttpServer server;
+    server.on_get("/teapot", testing::respond_json(418, R"({"short":"and stout"})"));
+    const HttpClient client;
+
+    const auto response = client.send(http_get(server.base_url() + "/teapot"));
+    ASSERT_TRUE(response) << response.error().message();
+    EXPECT_EQ(response->status, 418);
+    EXPECT_EQ(response->body, R"({"short":"and stout"})");
+}
+
+TEST(HttpClient, PostSendsHeadersAndEveryBodyPieceInOrder) {
+    TestHttpServer server;
+    server.on_post("/upload", testing::respond_status(201));
+    const HttpClient client;
+    const std::string large(3 * 1024 * 1024 + 17, 'x');
+
+    HttpRequest request = json_post(server.base_url() + "/upload", "head|");
+    request.headers = {bearer_header("tok"), "X-Graph-Id: g1", "Content-Type: application/octet-stream"};
+    request.body_pieces = {large, "|tail"};
+    ASSERT_EQ(client.send(request)->status, 201);
+
+    const auto recorded = server.requests().at(0);
+    EXPECT_EQ(recorded.header("Authorization"), "Bearer tok");
+    EXPECT_EQ(recorded.header("X-Graph-Id"), "g1");
+    EXPECT_EQ(recorded.body, "head|" + large + "|tail");
+}
+
+TEST(HttpClient, RoutesAreJoinedToTheBaseUnchanged) {
+    TestHttpServer server;
+    const HttpClient client;
+    ASSERT_TRUE(client.send(json_post(server.base_url() + "/" + "/api/v1/auth/login", "{}")));
+    EXPECT_EQ(server.requests().at(0).target, "//api/v1/auth/login");
+    EXPECT_EQ(server.requests().at(0).header("Content-Type"), "application/json");
+}
+
+TEST(HttpClient, NobodyListeningIsUnreachable) {
+    std::string base_url;
+    {
+        TestHttpServer closed_again;
+        base_url = closed_again.base_url();
+    }
+    EXPECT_EQ(HttpClient().send(http_get(base_url + "/x")), std::unexpected(kUnreachable));
+}
+
+TEST(HttpClient, AnOversizedBodyIsCutOffAsABrokenTransfer) {
+    TestHttpServer server;
+    server.on_get("/huge", [](const httplib::Request&, httplib::Response& response) {
+        response.set_content(std::string(HttpClient::kMaxResponseBody + 1, 'a'), "text/plain");
+    });
+    EXPECT_EQ(HttpClient().send(http_get(server.base_url() + "/huge")), std::unexpected(kInterrupted));
+}
+
+TEST(HttpClient, AServerThatGoesSilentTimesOutInsteadOfHanging) {
+    TestHttpServer server;
+    server.on_get("/silent", [](const httplib::Request&, httplib::Response& response) {
+        std::this_thread::sleep_for(4s);
+        response.status = 200;
+    });
+    const HttpClient client(HttpLimits{.connect_timeout_seconds = 2, .stall_seconds = 1});
+
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_EQ(client.send(http_get(server.base_url() + "/silent")), std::unexpected(kUnreachable));
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 3s);
+}
+
+}  // namespace
+}  // namespace corvane

@@ -1,0 +1,136 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+
+#include "child_process.h"
+#include "json/json.h"
+
+namespace corvane {
+namespace {
+
+using ::testing::Contains;
+using ::testing::ElementsAre;
+
+namespace fs = std::filesystem;
+
+class HeadlessProtocolTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        root_ = fs::temp_directory_path() / ("corvane-headless-" + std::to_string(::getpid()) + "-" +
+                                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(root_);
+        fs::create_directories(root_ / "home");
+        fs::create_directories(root_ / "tmp");
+    }
+    void TearDown() override { fs::remove_all(root_); }
+
+    std::map<std::string, std::string> environment(bool with_home = true) const {
+        std::map<std::string, std::string> env{{"TMPDIR", (root_ / "tmp").string()}};
+        if (with_home) env["HOME"] = (root_ / "home").string();
+        return env;
+    }
+
+    struct Run {
+        int exit_code;
+        std::vector<Json> lines;
+    };
+
+    Run run(const std::string& input, const std::map<std::string, std::string>& env) const {
+        const testing::ChildOutcome outcome = testing::run_child(CORVANE_HEADLESS_PATH, {}, env, input);
+        Run result{outcome.exit_code, {}};
+        std::istringstream out(outcome.out);
+        for (std::string line; std::getline(out, line);) result.lines.push_back(Json::parse(line));
+        return result;
+    }
+    Run run(const std::string& input) const { return run(input, environment()); }
+
+    static std::string read_file(const fs::path& path) {
+        std::ifstream in(path);
+        return {std::istreambuf_iterator<char>(in), {}};
+    }
+
+    fs::path root_;
+};
+
+TEST_F(HeadlessProtocolTest, UnknownCommandsAndBadArgumentsAreRejectedWithText) {
+    const Run result = run(R"({"id":1,"cmd":"Login"})"
+                           "\n"
+                           R"({"id":"two","cmd":"set_active_graph","args":{"graph_id":"x"}})"
+                           "\n");
+    EXPECT_EQ(result.exit_code, 0);
+    EXPECT_THAT(result.lines, Contains(Json::parse(R"({"id":1,"err":"Unknown command Login."})")));
+    EXPECT_THAT(result.lines,
+                Contains(Json::parse(
+                    R"({"id":"two","err":"Command set_active_graph is missing the argument graphId."})")));
+}
+
+TEST_F(HeadlessProtocolTest, MalformedLinesAreAnsweredAndSkipped) {
+    const Run result = run("not json\n[1]\n{\"cmd\":\"logout\"}\n{\"open\":\"file:///a\"}\n"
+                           "{\"menu\":\"hide\"}\n{\"tray\":\"right_click\"}\n{\"id\":3,\"cmd\":\"x\",\"args\":[]}\n"
+                           "{\"hello\":1}\n{\"id\":4,\"cmd\":\"drain_opened_files\"}\n");
+    ASSERT_EQ(result.lines.size(), 9u);
+    for (std::size_t i = 0; i < 8; ++i) {
+        EXPECT_TRUE(result.lines[i]["id"].is_null()) << result.lines[i];
+        EXPECT_TRUE(result.lines[i]["err"].is_string()) << result.lines[i];
+    }
+    EXPECT_EQ(result.lines[8], Json::parse(R"({"id":4,"ok":[]})"));
+}
+
+TEST_F(HeadlessProtocolTest, OpenedFilesComeForwardAndWaitForTheDrain) {
+    const Run result = run(R"({"open":["file:///tmp/a%20b.pdf","https://x/y.pdf","file:///tmp/a%20b.pdf"]})"
+                           "\n"
+                           R"({"tray":"left_click"})"
+                           "\n"
+                           R"({"id":1,"cmd":"drain_opened_files","args":{}})"
+                           "\n");
+    const Json window_show = Json::parse(R"({"window":"show"})");
+    const Json ready = Json::parse(R"({"event":"opened-files-ready","payload":null})");
+    EXPECT_EQ(std::ranges::count(result.lines, ready), 2);
+    EXPECT_EQ(std::ranges::count(result.lines, window_show), 3);  // two opened, one click
+    EXPECT_EQ(result.lines.back(), Json::parse(R"({"id":1,"ok":["/tmp/a b.pdf"]})"));
+}
+
+TEST_F(HeadlessProtocolTest, QuitEndsAtOnceWithoutReadingFurther) {
+    const Run result = run(R"({"menu":"quit"})"
+                           "\n"
+                           R"({"id":1,"cmd":"drain_opened_files"})"
+                           "\n");
+    EXPECT_EQ(result.exit_code, 0);
+    EXPECT_THAT(result.lines, ::testing::IsEmpty());
+}
+
+TEST_F(HeadlessProtocolTest, EachRunAppendsToTheUsersLogStartingWithItsStartedLine) {
+    run(R"({"id":1,"cmd":"drain_opened_files"})"
+        "\n");
+    run("");
+    const std::string log = read_file(root_ / "home/.local/state/corvane/corvane.log");
+    const std::regex started(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{6}Z  INFO corvane_started version="1\.0\.0"\n)");
+    const std::regex drained(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{6}Z  INFO opened_files_drained count=0\n)");
+
+    std::vector<std::string> lines;
+    std::istringstream in(log);
+    for (std::string line; std::getline(in, line);) lines.push_back(line + "\n");
+    ASSERT_EQ(lines.size(), 3u) << log;
+    EXPECT_TRUE(std::regex_match(lines[0], started)) << lines[0];
+    EXPECT_TRUE(std::regex_match(lines[1], drained)) << lines[1];
+    EXPECT_TRUE(std::regex_match(lines[2], started)) << lines[2];
+}
+
+TEST_F(HeadlessProtocolTest, WithoutHomeTheLogGoesToTheTemporaryFolder) {
+    EXPECT_EQ(run("", environment(/*with_home=*/false)).exit_code, 0);
+    EXPECT_THAT(read_file(root_ / "tmp/Corvane/corvane.log"), ::testing::HasSubstr("corvane_started"));
+}
+
+TEST_F(HeadlessProtocolTest, AnUnwritableLogStopsStartUp) {
+    fs::create_directories(root_ / "home/.local/state/corvane/corvane.log");  // a folder where the file goes
+    const testing::ChildOutcome outcome = testing::run_child(CORVANE_HEADLESS_PATH, {}, environment(), "");
+    EXPECT_NE(outcome.exit_code, 0);
+    EXPECT_THAT(outcome.err, ::testing::HasSubstr("initializing rolling file appender failed"));
+}
+
+}  // namespace
+}  // namespace corvane
