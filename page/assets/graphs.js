@@ -26,9 +26,8 @@ function fillSelector(graphs) {
   const select = selector();
   select.replaceChildren(...graphs.map((graph) => {
     const label = graph.is_default ? `${graph.label} \u2605` : graph.label;
-    const option = new Option(label, graph.id);
-    option.selected = graph.id === uiState.activeGraphId;
-    return option;
+    const isActive = graph.id === uiState.activeGraphId;
+    return new Option(label, graph.id, isActive, isActive);
   }));
   select.disabled = graphs.length <= 1;
 }
