@@ -19,12 +19,20 @@ export const SIGNED_IN = {
 export async function startHarness() {
   const chromium = await launchChromium();
   const server = await startStaticServer();
+  // Tests of one file run one after another, so they share one tab: each
+  // test swaps in its own mock and loads the page afresh.
+  const page = await chromium.browser.newPage();
+  let previous = null;
   return {
     async open(script = {}, { width = 820, height = 900 } = {}) {
-      const page = await chromium.browser.newPage();
+      if (previous) {
+        previous.driver.detach();
+        await page.removeScriptToEvaluateOnNewDocument(previous.mockScript);
+      }
       const driver = new PageDriver(page);
       await page.setViewport({ width, height });
-      await page.evaluateOnNewDocument(installMockBridge, script);
+      const { identifier } = await page.evaluateOnNewDocument(installMockBridge, script);
+      previous = { driver, mockScript: identifier };
       await page.goto(`${server.origin}/index.html`, { waitUntil: 'load' });
       await driver.settle();
       return driver;
@@ -40,10 +48,17 @@ export class PageDriver {
   constructor(page) {
     this.page = page;
     this.errors = [];
-    page.on('pageerror', (error) => this.errors.push(error.message));
-    page.on('console', (message) => {
+    this.onPageError = (error) => this.errors.push(error.message);
+    this.onConsole = (message) => {
       if (message.type() === 'error') this.errors.push(message.text());
-    });
+    };
+    page.on('pageerror', this.onPageError);
+    page.on('console', this.onConsole);
+  }
+
+  detach() {
+    this.page.off('pageerror', this.onPageError);
+    this.page.off('console', this.onConsole);
   }
 
   settle() {
