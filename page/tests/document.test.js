@@ -7,7 +7,7 @@ before(async () => { harness = await startHarness(); });
 after(() => harness.close());
 
 describe('markup', () => {
-  test('carries the initial texts, labels and hidden parts', async () => {
+  test('carries the initial texts, labels and hidden elements', async () => {
     const driver = await harness.open({ answers: { check_session: [{ hold: true }] } });
     const read = await driver.page.evaluate(() => {
       const byId = (id) => document.getElementById(id);

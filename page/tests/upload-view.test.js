@@ -263,6 +263,16 @@ describe('settings menu', () => {
     assert.deepEqual(shown.rows.map((row) => row.name), ['kept.pdf']);
   });
 
+  test('a failed Sign Out keeps the upload view and says why', async () => {
+    const driver = await openSignedIn({ logout: [{ err: { type: 'Internal', message: 'State lock failed' } }] });
+    await driver.click('#menu-button');
+    await driver.click('#sign-out-button');
+    const shown = await driver.snapshot();
+    assert.equal(shown.view, 'upload');
+    assert.equal(shown.menuHidden, true);
+    assert.equal(shown.status, 'State lock failed');
+  });
+
   test('auth-required during a batch: the batch runs on and its result is there after sign-in', async () => {
     const driver = await harness.open({
       answers: { ...SIGNED_IN, saved_email: [{ ok: 'ada@example.com' }] },

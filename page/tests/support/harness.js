@@ -112,7 +112,7 @@ export class PageDriver {
     await this.emit('drag-drop', { paths });
   }
 
-  // The parts of the document the tests reason about, in one read.
+  // What the tests reason about, read from the document in one go.
   snapshot() {
     return this.page.evaluate(() => {
       const byId = (id) => document.getElementById(id);
