@@ -1,0 +1,82 @@
+// The three ways paths reach the page: files opened with the application,
+// the drop zone's file dialog, and items dragged onto the window.
+import { enqueuePaths, processQueue, runUploadBatch } from './batch.js';
+import { invoke, listen, openDialog } from './bridge.js';
+import { errorMessage } from './errors.js';
+import { UPLOAD_EXTENSIONS } from './file-types.js';
+import { uiState } from './state.js';
+import { setDropZone, setStatus, showReadyDropZone } from './views.js';
+
+// A file opened while a drain is in flight may have reached the core after
+// the core emptied its list; its event is then remembered and answered by
+// one more drain, instead of leaving the file waiting for the next event.
+let openedFilesArrivedDuringDrain = false;
+
+export async function drainOpenedFiles() {
+  if (uiState.processingOpenedFiles) {
+    openedFilesArrivedDuringDrain = true;
+    return;
+  }
+  uiState.processingOpenedFiles = true;
+  try {
+    const paths = await invoke('drain_opened_files');
+    if (paths.length > 0) enqueuePaths(paths);
+  } catch (error) {
+    const message = errorMessage(error);
+    setDropZone('error', 'Could not open files', message);
+    setStatus(message || 'Could not open files');
+  } finally {
+    uiState.processingOpenedFiles = false;
+  }
+  if (openedFilesArrivedDuringDrain) {
+    openedFilesArrivedDuringDrain = false;
+    await drainOpenedFiles();
+  }
+}
+
+export async function pickFiles() {
+  if (uiState.uploading) return;
+  const chosen = await openDialog({
+    multiple: true,
+    directory: false,
+    filters: [{ name: 'Documents and archives', extensions: UPLOAD_EXTENSIONS }],
+  });
+  await runUploadBatch(dialogResultAsList(chosen));
+  await processQueue();
+}
+
+function dialogResultAsList(chosen) {
+  if (Array.isArray(chosen)) return chosen;
+  return chosen ? [chosen] : [];
+}
+
+function showDragActive() {
+  setDropZone('active', 'Release to upload', 'Files will go to the selected graph');
+}
+
+function showDragEnded() {
+  if (!uiState.uploading) showReadyDropZone();
+}
+
+export function registerPathIntake() {
+  const dropZone = document.getElementById('drop-zone');
+  dropZone.addEventListener('click', pickFiles);
+  dropZone.addEventListener('dragover', (event) => {
+    event.preventDefault();
+    showDragActive();
+  });
+  dropZone.addEventListener('dragleave', showDragEnded);
+  // Having accepted the drag, the zone must also keep the webview from opening
+  // the dropped file in place of the page; the shell delivers the paths.
+  dropZone.addEventListener('drop', (event) => event.preventDefault());
+}
+
+export function subscribeToWindowDrops() {
+  listen('drag-over', showDragActive);
+  listen('drag-leave', showDragEnded);
+  listen('drag-drop', ({ payload }) => enqueuePaths(payload?.paths ?? []));
+}
+
+export function subscribeToOpenedFiles() {
+  listen('opened-files-ready', drainOpenedFiles);
+}

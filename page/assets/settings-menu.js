@@ -1,0 +1,35 @@
+// The small menu of the status bar: About and Sign Out.
+import { invoke } from './bridge.js';
+import { errorMessage } from './errors.js';
+import { setStatus, showSignIn } from './views.js';
+
+const PRODUCT_AND_VERSION = 'Corvane 1.0.0';
+
+const menu = () => document.getElementById('settings-menu');
+const menuButton = () => document.getElementById('menu-button');
+
+function setMenuOpen(open) {
+  menu().hidden = !open;
+  menuButton().setAttribute('aria-expanded', String(open));
+}
+
+async function signOut() {
+  setMenuOpen(false);
+  try {
+    await invoke('logout');
+  } catch (error) {
+    // Still signed in: say so rather than leave the click unanswered.
+    setStatus(errorMessage(error) || 'Could not sign out');
+    return;
+  }
+  showSignIn();
+}
+
+export function registerSettingsMenu() {
+  menuButton().addEventListener('click', () => setMenuOpen(menu().hidden));
+  document.getElementById('about-button').addEventListener('click', () => {
+    setMenuOpen(false);
+    setStatus(PRODUCT_AND_VERSION);
+  });
+  document.getElementById('sign-out-button').addEventListener('click', signOut);
+}

@@ -1,0 +1,19 @@
+// Entering the upload view, and catching up with the files that arrived
+// while the page was signed out or still starting.
+import { processQueue } from './batch.js';
+import { loadGraphs } from './graphs.js';
+import { drainOpenedFiles } from './path-intake.js';
+import { showReadyDropZone, showWorkspace } from './views.js';
+
+export async function enterWorkspace() {
+  await loadGraphs();
+  showWorkspace();
+  showReadyDropZone();
+}
+
+// Only enterWorkspace can fail here; the two later steps report their own trouble.
+export async function enterWorkspaceAndCatchUp() {
+  await enterWorkspace();
+  await drainOpenedFiles();
+  await processQueue();
+}

@@ -1,0 +1,88 @@
+// Renders both views at the window's normal size and at a compact height,
+// with representative content, so the look can be checked by eye.
+// Usage: node scripts/screenshots.mjs OUTPUT_DIR
+import { mkdir } from 'node:fs/promises';
+import { join, resolve } from 'node:path';
+import { GRAPHS, SIGNED_IN, startHarness } from '../tests/support/harness.js';
+
+const outputDir = process.argv[2];
+if (!outputDir) {
+  console.error('usage: node scripts/screenshots.mjs OUTPUT_DIR');
+  process.exit(2);
+}
+
+const SIZES = [
+  { name: 'normal', width: 820, height: 900 },
+  { name: 'compact', width: 820, height: 740 },
+];
+
+const LONG_NAME = '/Users/ada/Documents/Quarterly board report with appendices, final version approved by finance (2).pdf';
+
+// One row in every status: uploaded, failed, delayed, uploading and queued.
+const UPLOAD_SCRIPT = {
+  answers: { ...SIGNED_IN, get_active_graph: [{ ok: GRAPHS[1] }] },
+  uploads: {
+    '/Users/ada/Downloads/installer.exe': [{ err: { type: 'File', message: 'File type not supported.', path: '' } }],
+    '/Users/ada/Documents/notes.md': [{ err: { type: 'Network', message: "Can't reach Corvane. Check your internet connection." } }],
+    '/Users/ada/Movies/interview.mov': [{ hold: true }],
+  },
+};
+const UPLOAD_PATHS = [
+  LONG_NAME,
+  '/Users/ada/Downloads/installer.exe',
+  '/Users/ada/Documents/notes.md',
+  '/Users/ada/Movies/interview.mov',
+  '/Users/ada/Documents/budget.csv',
+];
+
+async function signInView(harness, size) {
+  const driver = await harness.open({
+    answers: {
+      saved_email: [{ ok: 'ada.lovelace@example.com' }],
+      login: [{ err: { type: 'Auth', message: 'Incorrect email or password.', recoverable: true } }],
+    },
+  }, size);
+  await driver.page.type('#password', 'not the password');
+  await driver.click('#sign-in');
+  return driver;
+}
+
+async function uploadView(harness, size) {
+  const driver = await harness.open(UPLOAD_SCRIPT, size);
+  await driver.dropPaths(UPLOAD_PATHS);
+  return driver;
+}
+
+async function readyUploadView(harness, size) {
+  return harness.open(UPLOAD_SCRIPT, size);
+}
+
+async function uploadViewWithMenu(harness, size) {
+  const driver = await uploadView(harness, size);
+  await driver.click('#menu-button');
+  return driver;
+}
+
+const VIEWS = [
+  ['sign-in', signInView],
+  ['upload-ready', readyUploadView],
+  ['upload', uploadView],
+  ['upload-menu', uploadViewWithMenu],
+];
+
+await mkdir(outputDir, { recursive: true });
+const harness = await startHarness();
+try {
+  for (const size of SIZES) {
+    for (const [viewName, prepare] of VIEWS) {
+      const driver = await prepare(harness, size);
+      await driver.page.evaluate(() => document.fonts.ready);
+      await driver.page.mouse.move(1, 1); // no hover effect in the picture
+      const file = resolve(join(outputDir, `${viewName}-${size.name}-${size.width}x${size.height}.png`));
+      await driver.page.screenshot({ path: file });
+      console.log(file);
+    }
+  }
+} finally {
+  await harness.close();
+}

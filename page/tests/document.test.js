@@ -1,0 +1,155 @@
+import assert from 'node:assert/strict';
+import { after, before, describe, test } from 'node:test';
+import { READY_SUBTITLE, SIGNED_IN, startHarness } from './support/harness.js';
+
+let harness;
+before(async () => { harness = await startHarness(); });
+after(() => harness.close());
+
+describe('markup', () => {
+  test('carries the initial texts, labels and hidden elements', async () => {
+    const driver = await harness.open({ answers: { check_session: [{ hold: true }] } });
+    const read = await driver.page.evaluate(() => {
+      const byId = (id) => document.getElementById(id);
+      const label = (id) => byId(id).getAttribute('aria-label');
+      const link = document.querySelector('.site-link');
+      return {
+        lang: document.documentElement.lang,
+        title: document.title,
+        live: byId('app').getAttribute('aria-live'),
+        views: [byId('login-view').hidden, byId('drop-view').hidden],
+        brandHidden: document.querySelector('.brand-lockup').getAttribute('aria-hidden'),
+        logoAlt: document.querySelector('.brand-logo').alt,
+        email: [byId('email').type, byId('email').placeholder, byId('email').autocomplete, byId('email').required],
+        password: [byId('password').type, byId('password').placeholder, byId('password').autocomplete, byId('password').required],
+        buttons: [byId('toggle-password').type, byId('sign-in').type, byId('drop-zone').type],
+        labels: [label('toggle-password'), label('graph-selector'), label('drop-zone'), label('upload-list-panel'), label('menu-button')],
+        signIn: byId('sign-in').textContent,
+        messageHidden: byId('login-error').hidden,
+        link: [link.target, link.rel],
+        dropTexts: [byId('drop-title').textContent, byId('drop-subtitle').textContent],
+        counter: byId('upload-count').textContent,
+        status: byId('status-text').textContent,
+        menu: [byId('settings-menu').hidden, byId('about-button').textContent, byId('sign-out-button').textContent],
+        selectorEmpty: byId('graph-selector').options.length === 0,
+      };
+    });
+    assert.deepEqual(read, {
+      lang: 'en',
+      title: 'Corvane',
+      live: 'polite',
+      views: [false, true],
+      brandHidden: 'true',
+      logoAlt: 'Corvane',
+      email: ['email', 'Email', 'email', true],
+      password: ['password', 'Password', 'current-password', true],
+      buttons: ['button', 'submit', 'button'],
+      labels: ['Show password', 'Active graph', 'Drop files here', 'Upload status', 'Settings'],
+      signIn: 'Sign In',
+      messageHidden: true,
+      link: ['_blank', 'noreferrer'],
+      dropTexts: ['Drop files here', READY_SUBTITLE],
+      counter: '0',
+      status: 'Ready',
+      menu: [true, 'About', 'Sign Out'],
+      selectorEmpty: true,
+    });
+  });
+
+  test('loads under the content security policy with its fonts and logo, and nothing fails', async () => {
+    const driver = await harness.open({ answers: SIGNED_IN });
+    const loaded = await driver.page.evaluate(async () => {
+      await document.fonts.ready;
+      const logo = document.querySelector('.brand-logo');
+      return {
+        fonts: ['400', '500', '600'].map((weight) => document.fonts.check(`${weight} 16px Figtree`)),
+        logo: [logo.complete, logo.naturalWidth, logo.naturalHeight],
+      };
+    });
+    assert.deepEqual(loaded, { fonts: [true, true, true], logo: [true, 577, 272] });
+    assert.deepEqual(driver.errors, []);
+  });
+});
+
+describe('layout', () => {
+  const compactCases = [
+    { height: 760, loginPaddingTop: '58px', dropViewPadding: '44px 40px 28px', titleSize: '26px' },
+    { height: 761, loginPaddingTop: '92px', dropViewPadding: '66px 48px 32px', titleSize: '30px' },
+  ];
+  for (const { height, loginPaddingTop, dropViewPadding, titleSize } of compactCases) {
+    test(`a viewport ${height} tall uses the ${height <= 760 ? 'compact' : 'normal'} layout`, async () => {
+      const driver = await harness.open({ answers: SIGNED_IN }, { width: 820, height });
+      const read = await driver.page.evaluate(() => {
+        const style = (selector) => getComputedStyle(document.querySelector(selector));
+        return {
+          loginPaddingTop: style('#login-view').paddingTop,
+          dropViewPadding: style('#drop-view').padding,
+          titleSize: style('#drop-title').fontSize,
+        };
+      });
+      assert.deepEqual(read, { loginPaddingTop, dropViewPadding, titleSize });
+    });
+  }
+
+  test('long names are cut on one line; many rows scroll inside the list, the page never scrolls', async () => {
+    const longName = `/files/${'quarterly-board-report-with-appendices-'.repeat(6)}final.pdf`;
+    const paths = [longName, ...Array.from({ length: 30 }, (_, index) => `/files/file-${index}.txt`)];
+    const driver = await harness.open({ answers: SIGNED_IN }, { width: 820, height: 740 });
+    await driver.dropPaths(paths);
+    const read = await driver.page.evaluate(() => {
+      const list = document.getElementById('upload-list');
+      const firstName = list.querySelector('.upload-name');
+      const drop = document.getElementById('drop-zone').getBoundingClientRect();
+      return {
+        nameOneLine: firstName.getBoundingClientRect().height < 30,
+        nameCut: firstName.scrollWidth > firstName.clientWidth,
+        nameEllipsis: getComputedStyle(firstName).textOverflow,
+        listScrolls: list.scrollHeight > list.clientHeight,
+        listScrolledToLast: list.scrollTop > 0,
+        pageWidth: document.documentElement.scrollWidth,
+        pageHeight: document.documentElement.scrollHeight,
+        dropZoneTop: drop.top,
+        statusBarBottom: document.querySelector('.statusbar').getBoundingClientRect().bottom,
+      };
+    });
+    assert.equal(read.nameOneLine, true);
+    assert.equal(read.nameCut, true);
+    assert.equal(read.nameEllipsis, 'ellipsis');
+    assert.equal(read.listScrolls, true);
+    assert.equal(read.listScrolledToLast, true, 'the last row was brought into view');
+    assert.deepEqual([read.pageWidth, read.pageHeight], [820, 740]);
+    assert.ok(read.statusBarBottom <= 740 - 28, 'the status bar keeps its place at the bottom');
+  });
+
+  test('a disabled selector looks exactly like an enabled one', async () => {
+    const looks = async (graphs) => {
+      const driver = await harness.open({ answers: { ...SIGNED_IN, list_graphs: [{ ok: graphs }] } });
+      return driver.page.evaluate(() => {
+        const style = getComputedStyle(document.getElementById('graph-selector'));
+        return [style.color, style.opacity, style.borderColor, style.backgroundColor, style.cursor];
+      });
+    };
+    const one = [{ id: 'a', label: 'Alpha', is_default: true }];
+    const two = [...one, { id: 'b', label: 'Beta', is_default: false }];
+    assert.deepEqual(await looks(one), await looks(two));
+  });
+
+  test('row state texts take the colour of their status', async () => {
+    const driver = await harness.open({
+      answers: SIGNED_IN,
+      uploads: { '/f/failed.pdf': [{ err: { type: 'File', message: 'Nope' } }], '/f/uploading.pdf': [{ hold: true }] },
+    });
+    await driver.dropPaths(['/f/complete.pdf', '/f/failed.pdf', '/f/uploading.pdf', '/f/queued.pdf']);
+    const colours = await driver.page.evaluate(() => Object.fromEntries(
+      [...document.querySelectorAll('.upload-row')].map((row) => [
+        row.dataset.status,
+        getComputedStyle(row.querySelector('.upload-state')).color,
+      ])));
+    assert.deepEqual(colours, {
+      complete: 'rgb(96, 255, 114)',
+      failed: 'rgb(255, 93, 99)',
+      uploading: 'rgb(255, 255, 255)',
+      queued: 'rgb(255, 255, 255)',
+    });
+  });
+});

@@ -1,0 +1,294 @@
+import assert from 'node:assert/strict';
+import { after, before, describe, test } from 'node:test';
+import { GRAPHS, READY_DROP_ZONE, SIGNED_IN, startHarness } from './support/harness.js';
+
+let harness;
+before(async () => { harness = await startHarness(); });
+after(() => harness.close());
+
+function openSignedIn(answers = {}) {
+  return harness.open({ answers: { ...SIGNED_IN, ...answers } });
+}
+
+describe('graph selector', () => {
+  const option = (value, text, selected = false) => ({ value, text, selected });
+  const cases = [
+    {
+      name: 'none active: the default graph is chosen and starred; enabled',
+      graphs: GRAPHS,
+      active: null,
+      expected: {
+        options: [option('g-research', 'Research'), option('g-personal', 'Personal ★', true), option('g-archive', 'Archive')],
+        value: 'g-personal',
+        disabled: false,
+      },
+      activeGraphId: 'g-personal',
+    },
+    {
+      name: 'the active graph is selected',
+      graphs: GRAPHS,
+      active: GRAPHS[2],
+      expected: {
+        options: [option('g-research', 'Research'), option('g-personal', 'Personal ★'), option('g-archive', 'Archive', true)],
+        value: 'g-archive',
+        disabled: false,
+      },
+      activeGraphId: 'g-archive',
+    },
+    {
+      name: 'no default and none active: the first graph',
+      graphs: [{ id: 'x', label: 'X', is_default: false }, { id: 'y', label: 'Y', is_default: false }],
+      active: { id: '', label: '', is_default: false },
+      expected: { options: [option('x', 'X', true), option('y', 'Y')], value: 'x', disabled: false },
+      activeGraphId: 'x',
+    },
+    {
+      name: 'one graph: selected and disabled',
+      graphs: [GRAPHS[0]],
+      active: null,
+      expected: { options: [option('g-research', 'Research', true)], value: 'g-research', disabled: true },
+      activeGraphId: 'g-research',
+    },
+    {
+      name: 'an active graph missing from the list: nothing marked, the first shows',
+      graphs: GRAPHS,
+      active: { id: 'g-gone', label: 'Gone', is_default: false },
+      expected: {
+        options: [option('g-research', 'Research', true), option('g-personal', 'Personal ★'), option('g-archive', 'Archive')],
+        value: 'g-research',
+        disabled: false,
+      },
+      activeGraphId: 'g-gone',
+    },
+  ];
+  for (const { name, graphs, active, expected, activeGraphId } of cases) {
+    test(name, async () => {
+      const driver = await openSignedIn({ list_graphs: [{ ok: graphs }], get_active_graph: [{ ok: active }] });
+      const shown = await driver.snapshot();
+      // A browser's single-choice list shows its first option when none is
+      // marked, so `selected` reads true for it; the marking is checked below.
+      assert.deepEqual(shown.graphs, expected);
+      const marked = await driver.page.evaluate(() =>
+        [...document.querySelectorAll('#graph-selector option')].filter((o) => o.defaultSelected).map((o) => o.value));
+      assert.deepEqual(marked, active?.id === 'g-gone' ? [] : [expected.value]);
+      const state = await driver.page.evaluate(async () => (await import('/assets/state.js')).uiState.activeGraphId);
+      assert.equal(state, activeGraphId);
+      assert.deepEqual(await driver.calls('set_active_graph'), [], 'the fallback choice is not sent to the core');
+    });
+  }
+
+  test('choosing a graph tells the core and names it in the status line', async () => {
+    const driver = await openSignedIn();
+    await driver.page.select('#graph-selector', 'g-personal');
+    await driver.settle();
+    assert.deepEqual((await driver.calls('set_active_graph')).map((call) => call.args), [{ graphId: 'g-personal' }]);
+    assert.equal((await driver.snapshot()).status, 'Using Personal ★');
+  });
+
+  test('a refused choice is reported and the selector shows the core\'s graph again', async () => {
+    const refusal = { type: 'Graph', message: 'The selected graph no longer exists. Switched to default.' };
+    const driver = await openSignedIn({
+      get_active_graph: [{ ok: GRAPHS[0] }],
+      set_active_graph: [{ err: refusal }],
+    });
+    await driver.page.select('#graph-selector', 'g-archive');
+    await driver.settle();
+    const shown = await driver.snapshot();
+    assert.equal(shown.status, refusal.message);
+    assert.equal(shown.graphs.value, 'g-research');
+  });
+});
+
+describe('paths arriving', () => {
+  test('drops while signed out wait and form one batch after the next sign-in', async () => {
+    const driver = await harness.open({ answers: { list_graphs: [{ ok: GRAPHS }] } });
+    await driver.dropPaths(['/d/one.pdf', '/d/two.pdf']);
+    await driver.dropPaths(['/d/two.pdf', '/d/three.pdf']);
+    assert.deepEqual(await driver.calls('expand_upload_paths'), [], 'nothing happens while signed out');
+
+    await driver.page.type('#email', 'ada@example.com');
+    await driver.page.type('#password', 'pw');
+    await driver.click('#sign-in');
+    const expansions = (await driver.calls('expand_upload_paths')).map((call) => call.args.paths);
+    assert.deepEqual(expansions, [['/d/one.pdf', '/d/two.pdf', '/d/three.pdf']]);
+    assert.equal((await driver.snapshot()).status, '3 files uploaded');
+  });
+
+  test('the same file dropped twice during a batch is queued once for the next batch', async () => {
+    const driver = await harness.open({ answers: SIGNED_IN, uploads: { '/d/slow.pdf': [{ hold: true }, { ok: {} }] } });
+    await driver.dropPaths(['/d/slow.pdf']);
+    await driver.dropPaths(['/d/late.pdf']);
+    await driver.dropPaths(['/d/late.pdf']);
+    assert.equal((await driver.calls('expand_upload_paths')).length, 1, 'one batch at a time');
+
+    await driver.release('upload_file', { ok: {} });
+    const expansions = (await driver.calls('expand_upload_paths')).map((call) => call.args.paths);
+    assert.deepEqual(expansions, [['/d/slow.pdf'], ['/d/late.pdf']]);
+  });
+
+  test('the file dialog asks for several files of the accepted types', async () => {
+    const driver = await openSignedIn({ openDialog: [{ ok: null }] });
+    await driver.click('#drop-zone');
+    const [dialog] = await driver.calls('openDialog');
+    assert.deepEqual(dialog.args, {
+      multiple: true,
+      directory: false,
+      filters: [{
+        name: 'Documents and archives',
+        extensions: ['pdf', 'docx', 'doc', 'txt', 'md', 'csv', 'xlsx', 'pptx', 'html', 'epub', 'png', 'jpg', 'jpeg',
+          'gif', 'webp', 'svg', 'tiff', 'mp3', 'wav', 'm4a', 'mp4', 'mov', 'webm', 'zip'],
+      }],
+    });
+  });
+
+  const dialogResults = [
+    ['cancelled', null, []],
+    ['one path', '/p/one.pdf', [['/p/one.pdf']]],
+    ['several paths', ['/p/one.pdf', '/p/two.pdf'], [['/p/one.pdf', '/p/two.pdf']]],
+  ];
+  for (const [name, result, expansions] of dialogResults) {
+    test(`dialog result ${name}`, async () => {
+      const driver = await openSignedIn({ openDialog: [{ ok: result }] });
+      const withoutFocus = ({ focus, ...shown }) => shown;
+      const before = withoutFocus(await driver.snapshot());
+      await driver.click('#drop-zone');
+      assert.deepEqual((await driver.calls('expand_upload_paths')).map((call) => call.args.paths), expansions);
+      if (expansions.length === 0) assert.deepEqual(withoutFocus(await driver.snapshot()), before, 'cancelling changes nothing');
+    });
+  }
+
+  test('paths dropped during a batch from the dialog form the next batch', async () => {
+    const driver = await harness.open({
+      answers: { ...SIGNED_IN, openDialog: [{ ok: ['/p/picked.pdf'] }] },
+      uploads: { '/p/picked.pdf': [{ hold: true }] },
+    });
+    await driver.click('#drop-zone');
+    await driver.dropPaths(['/p/dropped.pdf']);
+    await driver.release('upload_file', { ok: {} });
+    const expansions = (await driver.calls('expand_upload_paths')).map((call) => call.args.paths);
+    assert.deepEqual(expansions, [['/p/picked.pdf'], ['/p/dropped.pdf']]);
+  });
+
+  test('the drop zone does not open the dialog while a batch runs', async () => {
+    const driver = await harness.open({ answers: SIGNED_IN, uploads: { '/d/slow.pdf': [{ hold: true }] } });
+    await driver.dropPaths(['/d/slow.pdf']);
+    await driver.click('#drop-zone');
+    assert.deepEqual(await driver.calls('openDialog'), []);
+  });
+
+  test('drag-over shows "Release to upload" and drag-leave the ready display', async () => {
+    const driver = await openSignedIn();
+    await driver.emit('drag-enter', { paths: [] });
+    assert.deepEqual((await driver.snapshot()).dropZone, READY_DROP_ZONE, 'enter changes nothing');
+    await driver.emit('drag-over', { paths: [] });
+    assert.deepEqual((await driver.snapshot()).dropZone, {
+      state: 'active',
+      title: 'Release to upload',
+      subtitle: 'Files will go to the selected graph',
+    });
+    await driver.emit('drag-leave', null);
+    assert.deepEqual((await driver.snapshot()).dropZone, READY_DROP_ZONE);
+  });
+
+  test('drag-leave during a batch keeps the active display until the next progress step', async () => {
+    const driver = await harness.open({ answers: SIGNED_IN, uploads: { '/d/a.pdf': [{ hold: true }] } });
+    await driver.dropPaths(['/d/a.pdf', '/d/b.pdf']);
+    await driver.emit('drag-over', null);
+    await driver.emit('drag-leave', null);
+    assert.equal((await driver.snapshot()).dropZone.state, 'active');
+    await driver.release('upload_file', { ok: {} });
+    assert.equal((await driver.snapshot()).status, '2 files uploaded');
+  });
+
+  test('a drop without paths starts nothing', async () => {
+    const driver = await openSignedIn();
+    await driver.emit('drag-drop', {});
+    assert.deepEqual(await driver.calls('expand_upload_paths'), []);
+  });
+});
+
+describe('opened files', () => {
+  test('opened-files-ready drains and uploads the files', async () => {
+    const driver = await openSignedIn({ drain_opened_files: [{ ok: [] }, { ok: ['/o/a.pdf'] }] });
+    await driver.emit('opened-files-ready');
+    assert.deepEqual((await driver.calls('expand_upload_paths')).map((call) => call.args.paths), [['/o/a.pdf']]);
+  });
+
+  test('a failed drain shows "Could not open files" with its message', async () => {
+    const driver = await openSignedIn({
+      drain_opened_files: [{ ok: [] }, { err: { type: 'Internal', message: 'State lock failed' } }],
+    });
+    await driver.emit('opened-files-ready');
+    const shown = await driver.snapshot();
+    assert.deepEqual(shown.dropZone, { state: 'error', title: 'Could not open files', subtitle: 'State lock failed' });
+    assert.equal(shown.status, 'State lock failed');
+  });
+
+  test('an event during a drain starts no second drain at once, but one more when it ends', async () => {
+    const driver = await openSignedIn({ drain_opened_files: [{ ok: [] }, { hold: true }, { ok: ['/o/late.pdf'] }] });
+    await driver.emit('opened-files-ready');
+    await driver.emit('opened-files-ready');
+    assert.equal((await driver.calls('drain_opened_files')).length, 2);
+    await driver.release('drain_opened_files', { ok: [] });
+    assert.equal((await driver.calls('drain_opened_files')).length, 3);
+    assert.deepEqual((await driver.calls('expand_upload_paths')).map((call) => call.args.paths), [['/o/late.pdf']]);
+  });
+});
+
+describe('settings menu', () => {
+  test('the button opens and closes the menu; About shows the version', async () => {
+    const driver = await openSignedIn();
+    await driver.click('#menu-button');
+    assert.equal((await driver.snapshot()).menuHidden, false);
+    await driver.click('#menu-button');
+    assert.equal((await driver.snapshot()).menuHidden, true);
+
+    await driver.click('#menu-button');
+    await driver.click('#about-button');
+    const shown = await driver.snapshot();
+    assert.equal(shown.menuHidden, true);
+    assert.equal(shown.status, 'Corvane 1.0.0');
+  });
+
+  test('Sign Out calls logout and shows the sign-in view, keeping the upload list', async () => {
+    const driver = await openSignedIn();
+    await driver.dropPaths(['/d/kept.pdf']);
+    await driver.click('#menu-button');
+    await driver.click('#sign-out-button');
+    const shown = await driver.snapshot();
+    assert.equal((await driver.calls('logout')).length, 1);
+    assert.equal(shown.view, 'sign-in');
+    assert.equal(shown.message.hidden, true);
+    assert.equal(shown.menuHidden, true);
+    assert.deepEqual(shown.rows.map((row) => row.name), ['kept.pdf']);
+  });
+
+  test('a failed Sign Out keeps the upload view and says why', async () => {
+    const driver = await openSignedIn({ logout: [{ err: { type: 'Internal', message: 'State lock failed' } }] });
+    await driver.click('#menu-button');
+    await driver.click('#sign-out-button');
+    const shown = await driver.snapshot();
+    assert.equal(shown.view, 'upload');
+    assert.equal(shown.menuHidden, true);
+    assert.equal(shown.status, 'State lock failed');
+  });
+
+  test('auth-required during a batch: the batch runs on and its result is there after sign-in', async () => {
+    const driver = await harness.open({
+      answers: { ...SIGNED_IN, saved_email: [{ ok: 'ada@example.com' }] },
+      uploads: { '/d/a.pdf': [{ hold: true }] },
+    });
+    await driver.dropPaths(['/d/a.pdf']);
+    await driver.emit('auth-required');
+    assert.equal((await driver.snapshot()).view, 'sign-in');
+    await driver.release('upload_file', { ok: {} });
+    assert.deepEqual((await driver.snapshot()).rows, [{ name: 'a.pdf', status: 'complete', text: 'Uploaded' }]);
+
+    await driver.page.type('#email', 'ada@example.com');
+    await driver.page.type('#password', 'pw');
+    await driver.click('#sign-in');
+    const shown = await driver.snapshot();
+    assert.equal(shown.view, 'upload');
+    assert.deepEqual(shown.rows, [{ name: 'a.pdf', status: 'complete', text: 'Uploaded' }]);
+  });
+});
