@@ -1,0 +1,194 @@
+// The real app under Xvfb, driven through its page over the DevTools protocol.
+import assert from 'node:assert/strict';
+import { access, mkdir, readFile, readdir, writeFile } from 'node:fs/promises';
+import { dirname, join, resolve } from 'node:path';
+import { after, before, test } from 'node:test';
+import { fileURLToPath, pathToFileURL } from 'node:url';
+
+import { PAGE_URL, launchApp, until } from '../support/app.js';
+import { requestClose } from '../support/x11-windows.js';
+
+const artifacts = process.env.E2E_ARTIFACTS ?? resolve(dirname(fileURLToPath(import.meta.url)), '../artifacts');
+
+let app;
+before(async () => {
+  app = await launchApp();
+});
+after(async () => {
+  await app?.stop();
+});
+
+const invoke = (name, args) =>
+  app.page.evaluate(
+    (n, a) => window.corvaneBridge.invoke(n, a).then((ok) => ({ ok }), (err) => ({ err })),
+    name,
+    args,
+  );
+
+test('the page comes from the app origin with the bridge and nothing of Qt in sight', async () => {
+  assert.equal(app.page.url(), PAGE_URL);
+  await mkdir(artifacts, { recursive: true });
+  await app.page.screenshot({ path: join(artifacts, 'main-window.png') });
+  const globals = await app.page.evaluate(() => ({
+    bridge: Object.keys(window.corvaneBridge).sort(),
+    channelClient: typeof window.QWebChannel,
+    policy: document.querySelector('meta[http-equiv="Content-Security-Policy"]')?.content,
+  }));
+  assert.deepEqual(globals.bridge, ['invoke', 'listen', 'openDialog']);
+  assert.equal(globals.channelClient, 'undefined');
+  assert.match(globals.policy, /script-src 'self'/);
+});
+
+test('commands answer with their results, error objects and the shell\'s own rejections', async () => {
+  assert.deepEqual(await invoke('drain_opened_files', {}), { ok: [] });
+  assert.deepEqual(await invoke('drain_opened_files'), { ok: [] });
+
+  for (const [name, args] of [
+    ['set_active_graph', { graph_id: 'g1' }],
+    ['Login', {}],
+  ]) {
+    const answer = await invoke(name, args);
+    assert.equal(typeof answer.err, 'string', `${name} should be rejected with text`);
+    assert.ok(answer.err.length > 0);
+  }
+
+  const brokenZip = join(app.root, 'broken.zip');
+  await writeFile(brokenZip, 'not a zip archive');
+  const failed = await invoke('expand_upload_paths', { paths: [brokenZip] });
+  assert.equal(typeof failed.err, 'object');
+  assert.equal(typeof failed.err.type, 'string');
+  assert.equal(typeof failed.err.message, 'string');
+});
+
+test('calls made in the same turn all settle, each with its own answer', async () => {
+  const answers = await app.page.evaluate(() =>
+    Promise.allSettled([
+      window.corvaneBridge.invoke('drain_opened_files', {}),
+      window.corvaneBridge.invoke('nope', {}),
+      window.corvaneBridge.invoke('drain_opened_files', {}),
+    ]),
+  );
+  assert.deepEqual(
+    answers.map((a) => a.status),
+    ['fulfilled', 'rejected', 'fulfilled'],
+  );
+});
+
+test('the content policy blocks inline scripts and remote fetches', async () => {
+  const outcome = await app.page.evaluate(async () => {
+    const violations = [];
+    document.addEventListener('securitypolicyviolation', (e) => violations.push(e.effectiveDirective));
+    const inline = document.createElement('script');
+    inline.textContent = 'window.inlineScriptRan = true;';
+    document.head.append(inline);
+    const fetched = await fetch('https://example.com/').then(
+      () => 'loaded',
+      () => 'blocked',
+    );
+    await new Promise((r) => setTimeout(r, 200));
+    return { inlineRan: window.inlineScriptRan === true, fetched, violations };
+  });
+  assert.equal(outcome.inlineRan, false);
+  assert.equal(outcome.fetched, 'blocked');
+  assert.ok(outcome.violations.some((d) => d.startsWith('script-src')), outcome.violations.join());
+  assert.ok(outcome.violations.includes('connect-src'), outcome.violations.join());
+});
+
+test('the window never leaves the app; new-window links open in the user\'s browser', async () => {
+  await app.page.evaluate(() => {
+    window.stillHere = true;
+    location.href = 'https://example.com/elsewhere';
+  });
+  await new Promise((r) => setTimeout(r, 500));
+  assert.equal(app.page.url(), PAGE_URL);
+  assert.equal(await app.page.evaluate(() => window.stillHere), true);
+
+  await app.page.evaluate(() => {
+    for (const [id, href] of [
+      ['local-link', 'file:///etc/hostname'],
+      ['web-link', 'https://example.com/docs'],
+    ]) {
+      const link = Object.assign(document.createElement('a'), { id, href, target: '_blank', textContent: id });
+      document.body.append(link);
+    }
+  });
+  await app.page.click('#local-link');
+  await app.page.click('#web-link');
+  const opened = await until('the browser to be asked', async () => app.browserRecord());
+  assert.equal(opened, 'https://example.com/docs\n');
+  assert.equal((await app.page.browser().pages()).length, 1);
+});
+
+test('a second launch hands its files to the running app and exits 0', async () => {
+  await app.page.evaluate(() => {
+    window.readyEvents = [0, 0];
+    window.corvaneBridge.listen('opened-files-ready', ({ payload }) => {
+      if (payload === null) window.readyEvents[0] += 1;
+    });
+    window.corvaneBridge.listen('opened-files-ready', () => (window.readyEvents[1] += 1));
+  });
+  const docs = join(app.root, 'home', 'My Documents');
+  await mkdir(docs, { recursive: true });
+  const named = join(app.root, 'home', 'Prüfung #1 – 100%.pdf');
+
+  const code = await app.launchAgain(['report 2024.pdf', pathToFileURL(named).href], docs);
+  assert.equal(code, 0);
+
+  await until('both files to be announced', () =>
+    app.page.evaluate(() => window.readyEvents[0] === 2 && window.readyEvents[1] === 2),
+  );
+  assert.deepEqual(await invoke('drain_opened_files', {}), { ok: [join(docs, 'report 2024.pdf'), named] });
+  assert.deepEqual(await invoke('drain_opened_files', {}), { ok: [] });
+});
+
+test('the file dialog closed without a choice resolves to null', async () => {
+  const choice = app.page.evaluate(() =>
+    window.corvaneBridge.openDialog({
+      multiple: true,
+      directory: false,
+      filters: [{ name: 'Documents and archives', extensions: ['pdf', 'zip'] }],
+    }),
+  );
+  await until('the dialog to show', () => requestClose(app.child.pid, (w) => w.title !== 'Corvane'));
+  assert.equal(await choice, null);
+});
+
+test('closing the window ends the app with exit code 0 and takes its helpers along', async () => {
+  const helpers = await childProcessesOf(app.child.pid);
+  assert.ok(helpers.length > 0, 'the web engine runs in helper processes');
+  assert.equal(await requestClose(app.child.pid, (w) => w.title === 'Corvane'), 'Corvane');
+  assert.deepEqual(await app.exited, { code: 0, signal: null });
+  await until('the helpers to end', async () => (await alive(helpers)).length === 0, 10000);
+});
+
+// Every process started under `pid`, found through their parents in /proc.
+async function childProcessesOf(pid) {
+  const parents = new Map();
+  for (const entry of await readdir('/proc')) {
+    if (!/^\d+$/.test(entry)) continue;
+    const stat = await readFile(`/proc/${entry}/stat`, 'utf8').catch(() => null);
+    if (!stat) continue;
+    const parent = Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]);
+    parents.set(Number(entry), parent);
+  }
+  const descendants = [];
+  const queue = [pid];
+  while (queue.length) {
+    const current = queue.shift();
+    for (const [child, parent] of parents) {
+      if (parent === current) {
+        descendants.push(child);
+        queue.push(child);
+      }
+    }
+  }
+  return descendants;
+}
+
+async function alive(pids) {
+  const living = [];
+  for (const pid of pids) {
+    if (await access(`/proc/${pid}`).then(() => true, () => false)) living.push(pid);
+  }
+  return living;
+}
