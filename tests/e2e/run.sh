@@ -5,4 +5,4 @@ set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 cd "$here"
 [ -d node_modules ] || npm ci --no-audit --no-fund
-exec xvfb-run -a -s "-screen 0 1280x1024x24" node --test --test-concurrency=1 tests/*.test.js
+exec xvfb-run -a -s "-screen 0 1280x1024x24" node --test tests/*.test.js

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "qt_printers.h"
+
 #include "desktop/file_dialog.h"
 
 namespace corvane::shell {
@@ -46,7 +48,7 @@ TEST(FileDialogResult, IsNullOnePathOrAList) {
         {{"/x/ü.pdf", "/x/b.zip"}, true, Json::array({"/x/ü.pdf", "/x/b.zip"})},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.chosen.join(','));
+        SCOPED_TRACE(c.chosen.join(',').toStdString());
         EXPECT_EQ(file_dialog_result(c.chosen, c.multiple), c.expected);
     }
 }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "qt_printers.h"
+
 #include <QSignalSpy>
 #include <QThread>
 
@@ -33,7 +35,9 @@ protected:
         settlements.clear();
         QSignalSpy settled(&bridge, &PageBridge::settled);
         bridge.invoke(call_id, command, args_json);
-        if (settled.isEmpty()) EXPECT_TRUE(settled.wait(5000));
+        if (settled.isEmpty()) {
+            EXPECT_TRUE(settled.wait(5000));
+        }
         EXPECT_EQ(settlements.size(), 1u);
         return settlements.empty() ? Settlement{} : settlements.front();
     }
