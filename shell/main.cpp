@@ -99,7 +99,7 @@ int main(int argc, char* argv[]) {
     page->setWebChannel(channel);
 
     auto* drops = new FileDropFilter(view);
-    view->installEventFilter(drops);
+    drops->watch(view);
     forward_drops(*drops, bridge);
 
     QObject::connect(&window, &AppWindow::closeRequested, &window, [&application] { application.on_close_requested(); });

@@ -1,5 +1,6 @@
 #include "desktop/file_drop_filter.h"
 
+#include <QChildEvent>
 #include <QDropEvent>
 #include <QMimeData>
 #include <QUrl>
@@ -17,6 +18,11 @@ QStringList local_paths_of(const QMimeData* data) {
 }
 
 }  // namespace
+
+void FileDropFilter::watch(QWidget* widget) {
+    widget->installEventFilter(this);
+    for (QWidget* child : widget->findChildren<QWidget*>()) child->installEventFilter(this);
+}
 
 bool FileDropFilter::eventFilter(QObject* watched, QEvent* event) {
     switch (event->type()) {
@@ -47,6 +53,10 @@ bool FileDropFilter::eventFilter(QObject* watched, QEvent* event) {
             drop->acceptProposedAction();
             Q_EMIT dropped(local_paths_of(drop->mimeData()));
             return true;
+        }
+        case QEvent::ChildAdded: {
+            if (auto* child = qobject_cast<QWidget*>(static_cast<QChildEvent*>(event)->child())) watch(child);
+            break;
         }
         default:
             break;

@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QStringList>
+#include <QWidget>
 
 namespace corvane::shell {
 
@@ -13,6 +14,11 @@ class FileDropFilter final : public QObject {
     Q_OBJECT
 public:
     using QObject::QObject;
+
+    // Watches `widget` and every widget put inside it, now or later: the web
+    // view draws through a child it may replace, and drags reach that child
+    // before the view.
+    void watch(QWidget* widget);
 
 Q_SIGNALS:
     void dragEntered();

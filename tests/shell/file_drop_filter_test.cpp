@@ -39,11 +39,11 @@ protected:
 
 class FileDropFilterTest : public ::testing::Test {
 protected:
-    FileDropFilterTest() { target.installEventFilter(&filter); }
+    FileDropFilterTest() { filter.watch(&target); }
 
-    bool enter(const QMimeData& data) {
+    bool enter(const QMimeData& data, QWidget* receiver = nullptr) {
         QDragEnterEvent event({10, 10}, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(&target, &event);
+        QApplication::sendEvent(receiver ? receiver : &target, &event);
         return event.isAccepted();
     }
     void move(const QMimeData& data) {
@@ -88,6 +88,14 @@ TEST_F(FileDropFilterTest, AFileDropIsReportedWithItsLocalPathsAndNeverReachesTh
     EXPECT_EQ(dropped.at(0).at(0).toStringList(),
               QStringList({"/home/u/report.pdf", "/home/u/photos dir", "/tmp/ü #1.zip"}));
     EXPECT_THAT(target.seen, ::testing::IsEmpty());
+}
+
+TEST_F(FileDropFilterTest, WidgetsAddedInsideTheViewLaterAreWatchedToo) {
+    auto* surface = new DropTarget;
+    surface->setParent(&target);
+    EXPECT_TRUE(enter(*urls({QUrl::fromLocalFile("/home/u/report.pdf")}), surface));
+    EXPECT_EQ(entered.count(), 1);
+    EXPECT_THAT(surface->seen, ::testing::IsEmpty());
 }
 
 TEST_F(FileDropFilterTest, LeavingEndsTheDragWithoutADrop) {
