@@ -53,7 +53,8 @@ async function makeHome(root) {
   return { dirs, bin };
 }
 
-export async function launchApp() {
+// `args` and `cwd` are those of the launch, as a desktop or a shell gives them.
+export async function launchApp({ args = [], cwd } = {}) {
   const root = await mkdtemp(join(tmpdir(), 'corvane-e2e-'));
   const { dirs, bin } = await makeHome(root);
   const port = await freePort();
@@ -71,7 +72,7 @@ export async function launchApp() {
   delete env.BROWSER;
   delete env.DEFAULT_BROWSER;
 
-  const child = spawn(appBinary, [], { env, stdio: ['ignore', 'pipe', 'pipe'] });
+  const child = spawn(appBinary, args, { env, cwd, stdio: ['ignore', 'pipe', 'pipe'] });
   let output = '';
   child.stdout.on('data', (chunk) => (output += chunk));
   child.stderr.on('data', (chunk) => (output += chunk));
@@ -95,6 +96,7 @@ export async function launchApp() {
     exited,
     output: () => output,
     browserRecord: () => readFile(join(root, 'opened-in-browser'), 'utf8').catch(() => ''),
+    log: () => readFile(join(dirs.XDG_STATE_HOME, 'corvane', 'corvane.log'), 'utf8').catch(() => ''),
     // Another start of the app by the same user, from `cwd`.
     launchAgain(args, cwd) {
       return new Promise((resolveRun, reject) => {

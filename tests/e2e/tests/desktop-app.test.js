@@ -1,6 +1,7 @@
 // The real app under Xvfb, driven through its page over the DevTools protocol.
 import assert from 'node:assert/strict';
-import { access, mkdir, readFile, readdir, writeFile } from 'node:fs/promises';
+import { access, mkdir, mkdtemp, readFile, readdir, rm, writeFile } from 'node:fs/promises';
+import { tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
 import { after, before, test } from 'node:test';
 import { fileURLToPath, pathToFileURL } from 'node:url';
@@ -10,12 +11,20 @@ import { requestClose } from '../support/x11-windows.js';
 
 const artifacts = process.env.E2E_ARTIFACTS ?? resolve(dirname(fileURLToPath(import.meta.url)), '../artifacts');
 
+// The app is started the way a file manager starts it for two files: one
+// named relative to the folder it runs in, one as a file URL with characters
+// that URLs escape.
 let app;
+let documents;
+let namedAtLaunch;
 before(async () => {
-  app = await launchApp();
+  documents = await mkdtemp(join(tmpdir(), 'corvane-e2e-docs-'));
+  namedAtLaunch = [join(documents, 'report 2024.pdf'), join(documents, 'Prüfung #1 – 100%.pdf')];
+  app = await launchApp({ args: ['report 2024.pdf', pathToFileURL(namedAtLaunch[1]).href], cwd: documents });
 });
 after(async () => {
   await app?.stop();
+  await rm(documents, { recursive: true, force: true });
 });
 
 const invoke = (name, args) =>
@@ -37,6 +46,10 @@ test('the page comes from the app origin with the bridge and nothing of Qt in si
   assert.deepEqual(globals.bridge, ['invoke', 'listen', 'openDialog']);
   assert.equal(globals.channelClient, 'undefined');
   assert.match(globals.policy, /script-src 'self'/);
+});
+
+test('files named at launch wait in the queue until the page drains it', async () => {
+  assert.deepEqual(await invoke('drain_opened_files', {}), { ok: namedAtLaunch });
 });
 
 test('commands answer with their results, error objects and the shell\'s own rejections', async () => {
@@ -127,18 +140,19 @@ test('a second launch hands its files to the running app and exits 0', async () 
     });
     window.corvaneBridge.listen('opened-files-ready', () => (window.readyEvents[1] += 1));
   });
-  const docs = join(app.root, 'home', 'My Documents');
-  await mkdir(docs, { recursive: true });
-  const named = join(app.root, 'home', 'Prüfung #1 – 100%.pdf');
+  const later = join(documents, 'later one.pdf');
 
-  const code = await app.launchAgain(['report 2024.pdf', pathToFileURL(named).href], docs);
+  const code = await app.launchAgain(['later one.pdf', 'file://server/share/remote.pdf'], documents);
   assert.equal(code, 0);
 
-  await until('both files to be announced', () =>
-    app.page.evaluate(() => window.readyEvents[0] === 2 && window.readyEvents[1] === 2),
+  await until('the file to be announced to every listener', () =>
+    app.page.evaluate(() => window.readyEvents[0] === 1 && window.readyEvents[1] === 1),
   );
-  assert.deepEqual(await invoke('drain_opened_files', {}), { ok: [join(docs, 'report 2024.pdf'), named] });
-  assert.deepEqual(await invoke('drain_opened_files', {}), { ok: [] });
+  await until('the core to log the file', async () => (await app.log()).includes(`opened_file_received path="${later}"`));
+  // The page drains on the event as well, and may have taken the file first.
+  const { ok: drained } = await invoke('drain_opened_files', {});
+  assert.ok(drained.length === 0 || (drained.length === 1 && drained[0] === later), JSON.stringify(drained));
+  assert.doesNotMatch(await app.log(), /remote\.pdf/);
 });
 
 test('the file dialog closed without a choice resolves to null', async () => {
