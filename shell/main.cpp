@@ -14,6 +14,7 @@
 #include "bridge/page_bridge.h"
 #include "config/build_config.h"
 #include "desktop/file_drop_filter.h"
+#include "desktop/file_open_events.h"
 #include "desktop/launch_arguments.h"
 #include "desktop/single_instance.h"
 #include "desktop/tray.h"
@@ -114,6 +115,10 @@ int main(int argc, char* argv[]) {
                          application.on_opened_urls(urls);
                      });
     if (!launch_urls.empty()) application.on_opened_urls(launch_urls);
+    auto* file_open_events = new FileOpenEvents(&qt);
+    qt.installEventFilter(file_open_events);
+    QObject::connect(file_open_events, &FileOpenEvents::opened, &window,
+                     [&application](const std::string& url) { application.on_opened_urls({url}); });
 
     const int code = qt.exec();
     // As on every way out: commands still running are abandoned, not awaited.
