@@ -7,7 +7,9 @@
 const pendingCalls = new Map();
 const listeners = new Map();
 const waitingForChannel = [];
-let nextCallId = 1;
+// Ids start at a random point so that an answer still on its way to a
+// document that has since been reloaded cannot settle a new call.
+let nextCallId = 1 + Math.floor(Math.random() * 0x3fffffff);
 let nativeBridge = null;
 
 function whenConnected(send) {

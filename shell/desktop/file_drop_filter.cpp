@@ -17,6 +17,15 @@ QStringList local_paths_of(const QMimeData* data) {
     return paths;
 }
 
+// The files are only read. Taking a drop as a move would let the file
+// manager that started it delete the originals.
+bool offers_copy(const QDropEvent* drag) { return drag->possibleActions().testFlag(Qt::CopyAction); }
+
+void accept_as_copy(QDropEvent* drag) {
+    drag->setDropAction(Qt::CopyAction);
+    drag->accept();
+}
+
 }  // namespace
 
 void FileDropFilter::watch(QWidget* widget) {
@@ -28,15 +37,23 @@ bool FileDropFilter::eventFilter(QObject* watched, QEvent* event) {
     switch (event->type()) {
         case QEvent::DragEnter: {
             auto* drag = static_cast<QDragEnterEvent*>(event);
-            dragging_files_ = !local_paths_of(drag->mimeData()).isEmpty();
-            if (!dragging_files_) break;
-            drag->acceptProposedAction();
+            if (local_paths_of(drag->mimeData()).isEmpty()) {
+                dragging_files_ = false;
+                break;
+            }
+            // Neither the page nor the view may take files that can only move.
+            dragging_files_ = offers_copy(drag);
+            if (!dragging_files_) {
+                drag->ignore();
+                return true;
+            }
+            accept_as_copy(drag);
             Q_EMIT dragEntered();
             return true;
         }
         case QEvent::DragMove: {
             if (!dragging_files_) break;
-            static_cast<QDragMoveEvent*>(event)->acceptProposedAction();
+            accept_as_copy(static_cast<QDragMoveEvent*>(event));
             Q_EMIT dragMoved();
             return true;
         }
@@ -50,7 +67,7 @@ bool FileDropFilter::eventFilter(QObject* watched, QEvent* event) {
             if (!dragging_files_) break;
             dragging_files_ = false;
             auto* drop = static_cast<QDropEvent*>(event);
-            drop->acceptProposedAction();
+            accept_as_copy(drop);
             Q_EMIT dropped(local_paths_of(drop->mimeData()));
             return true;
         }

@@ -41,8 +41,8 @@ class FileDropFilterTest : public ::testing::Test {
 protected:
     FileDropFilterTest() { filter.watch(&target); }
 
-    bool enter(const QMimeData& data, QWidget* receiver = nullptr) {
-        QDragEnterEvent event({10, 10}, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    bool enter(const QMimeData& data, QWidget* receiver = nullptr, Qt::DropActions offered = Qt::CopyAction) {
+        QDragEnterEvent event({10, 10}, offered, &data, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(receiver ? receiver : &target, &event);
         return event.isAccepted();
     }
@@ -54,9 +54,10 @@ protected:
         QDragLeaveEvent event;
         QApplication::sendEvent(&target, &event);
     }
-    void drop(const QMimeData& data) {
-        QDropEvent event(QPointF(12, 12), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    Qt::DropAction drop(const QMimeData& data, Qt::DropActions offered = Qt::CopyAction) {
+        QDropEvent event(QPointF(12, 12), offered, &data, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(&target, &event);
+        return event.dropAction();
     }
 
     static std::unique_ptr<QMimeData> urls(const QList<QUrl>& list) {
@@ -96,6 +97,23 @@ TEST_F(FileDropFilterTest, WidgetsAddedInsideTheViewLaterAreWatchedToo) {
     EXPECT_TRUE(enter(*urls({QUrl::fromLocalFile("/home/u/report.pdf")}), surface));
     EXPECT_EQ(entered.count(), 1);
     EXPECT_THAT(surface->seen, ::testing::IsEmpty());
+}
+
+// A file manager that offers a move (the default for a drag on one disk)
+// would delete the originals if the drop were taken as one.
+TEST_F(FileDropFilterTest, DropsAreTakenAsCopiesNeverAsMoves) {
+    const auto data = urls({QUrl::fromLocalFile("/home/u/report.pdf")});
+    const Qt::DropActions offered = Qt::MoveAction | Qt::CopyAction;
+    EXPECT_TRUE(enter(*data, nullptr, offered));
+    EXPECT_EQ(drop(*data, offered), Qt::CopyAction);
+    EXPECT_EQ(dropped.count(), 1);
+}
+
+TEST_F(FileDropFilterTest, FilesThatCanOnlyMoveAreRefusedByPageAndViewAlike) {
+    const auto data = urls({QUrl::fromLocalFile("/home/u/report.pdf")});
+    EXPECT_FALSE(enter(*data, nullptr, Qt::MoveAction));
+    EXPECT_EQ(entered.count(), 0);
+    EXPECT_THAT(target.seen, ::testing::IsEmpty());
 }
 
 TEST_F(FileDropFilterTest, LeavingEndsTheDragWithoutADrop) {
