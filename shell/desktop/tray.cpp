@@ -1,0 +1,45 @@
+#include "desktop/tray.h"
+
+#include "log/log.h"
+
+namespace corvane::shell {
+
+std::optional<TrayIconEvent> tray_icon_event_for(QSystemTrayIcon::ActivationReason reason) {
+    using Kind = TrayIconEvent::Kind;
+    switch (reason) {
+        case QSystemTrayIcon::Trigger:
+            return TrayIconEvent{Kind::Click, MouseButton::Left, ButtonState::Up};
+        case QSystemTrayIcon::Context:
+            return TrayIconEvent{Kind::Click, MouseButton::Right, ButtonState::Up};
+        case QSystemTrayIcon::MiddleClick:
+            return TrayIconEvent{Kind::Click, MouseButton::Middle, ButtonState::Up};
+        case QSystemTrayIcon::DoubleClick:
+            return TrayIconEvent{Kind::DoubleClick, MouseButton::Left, ButtonState::Up};
+        case QSystemTrayIcon::Unknown:
+            break;
+    }
+    return std::nullopt;
+}
+
+Tray::Tray(Application& application, const QIcon& icon, QObject* parent) : QObject(parent), icon_(icon) {
+    const auto add_choice = [this, &application](const QString& text, const char* item_id) {
+        connect(menu_.addAction(text), &QAction::triggered, this,
+                [&application, item_id] { application.on_tray_menu_choice(item_id); });
+    };
+    add_choice(QStringLiteral("Show Window"), "show");
+    menu_.addSeparator();
+    add_choice(QStringLiteral("Sign Out"), "sign_out");
+    add_choice(QStringLiteral("Quit"), "quit");
+
+    icon_.setToolTip(QStringLiteral("Corvane"));
+    icon_.setContextMenu(&menu_);
+    connect(&icon_, &QSystemTrayIcon::activated, this, [&application](QSystemTrayIcon::ActivationReason reason) {
+        if (const auto event = tray_icon_event_for(reason)) application.on_tray_icon_event(*event);
+    });
+    // Without a tray host (a bare X server, some desktops) the window alone
+    // carries the app; the icon appears if a host turns up later.
+    if (!QSystemTrayIcon::isSystemTrayAvailable()) log::warn("tray_host_unavailable");
+    icon_.show();
+}
+
+}  // namespace corvane::shell

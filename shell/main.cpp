@@ -1,0 +1,127 @@
+// corvane: the desktop app. One window showing the embedded page, a tray
+// icon, and the core behind both.
+#include <QApplication>
+#include <QDir>
+#include <QWebChannel>
+#include <QWebEngineProfile>
+#include <QWebEngineScriptCollection>
+#include <QWebEngineView>
+#include <cstdio>
+#include <cstdlib>
+
+#include "app/application.h"
+#include "bridge/bridge_script.h"
+#include "bridge/page_bridge.h"
+#include "config/build_config.h"
+#include "desktop/file_drop_filter.h"
+#include "desktop/file_open_events.h"
+#include "desktop/launch_arguments.h"
+#include "desktop/single_instance.h"
+#include "desktop/tray.h"
+#include "log/file_logging.h"
+#include "log/log.h"
+#include "page/app_page.h"
+#include "page/page_scheme.h"
+#include "window/app_window.h"
+#include "window/shell_app_handle.h"
+#include "window/window_requests.h"
+
+namespace {
+
+using namespace corvane;
+using namespace corvane::shell;
+
+[[noreturn]] void fail_start(const QString& message) {
+    log::warn("startup_failed", {{"error", message.toStdString()}});
+    log::flush_file_logging();
+    std::fprintf(stderr, "Corvane could not start: %s\n", qUtf8Printable(message));
+    std::_Exit(1);
+}
+
+// Drags of files over the window reach the page as the shell's own events.
+void forward_drops(FileDropFilter& drops, PageBridge& bridge) {
+    QObject::connect(&drops, &FileDropFilter::dragEntered, &bridge,
+                     [&bridge] { bridge.deliver(QStringLiteral("drag-enter"), nullptr); });
+    QObject::connect(&drops, &FileDropFilter::dragMoved, &bridge,
+                     [&bridge] { bridge.deliver(QStringLiteral("drag-over"), nullptr); });
+    QObject::connect(&drops, &FileDropFilter::dragLeft, &bridge,
+                     [&bridge] { bridge.deliver(QStringLiteral("drag-leave"), nullptr); });
+    QObject::connect(&drops, &FileDropFilter::dropped, &bridge, [&bridge](const QStringList& paths) {
+        Json payload_paths = Json::array();
+        for (const QString& path : paths) payload_paths.push_back(path.toStdString());
+        bridge.deliver(QStringLiteral("drag-drop"), Json{{"paths", payload_paths}});
+    });
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+    if (auto started = log::start_file_logging(log::log_directory()); !started) {
+        std::fprintf(stderr, "%s\n", started.error().c_str());
+        return 1;
+    }
+
+    register_page_scheme();
+    QApplication qt(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("corvane"));
+    QApplication::setApplicationDisplayName(QString::fromLatin1(config::kProductName));
+    QApplication::setApplicationVersion(QString::fromLatin1(config::kVersion));
+    QGuiApplication::setDesktopFileName(QString::fromLatin1(config::kAppIdentifier));
+    const QIcon app_icon(QStringLiteral(":/resources/corvane.png"));
+    QApplication::setWindowIcon(app_icon);
+
+    const std::vector<std::string> launch_urls = opened_urls_from_arguments(qt.arguments().mid(1), QDir::current());
+    SingleInstance instance(SingleInstance::default_server_name());
+    if (instance.claim(launch_urls) == SingleInstance::Role::HandedOver) {
+        log::flush_file_logging();
+        return 0;
+    }
+
+    // Off the record: the page keeps nothing on disk, as it has nothing to keep.
+    auto* profile = new QWebEngineProfile(&qt);
+    profile->installUrlSchemeHandler(kPageScheme, new PageSchemeHandler(profile));
+    auto script = bridge_script();
+    if (!script) fail_start(script.error());
+    profile->scripts()->insert(*script);
+
+    auto* view = new QWebEngineView;
+    auto* page = new AppPage(profile, view);
+    view->setPage(page);
+    AppWindow window(view);
+
+    WindowRequests window_requests(window);
+    ShellAppHandle handle(window_requests);
+    Application application(handle);
+
+    PageBridge bridge(application.dispatcher(), &window);
+    QObject::connect(&handle, &ShellAppHandle::eventEmitted, &bridge, &PageBridge::eventEmitted);
+    auto* channel = new QWebChannel(page);
+    channel->registerObject(QString::fromLatin1(kBridgeObjectName), &bridge);
+    page->setWebChannel(channel);
+
+    auto* drops = new FileDropFilter(view);
+    drops->watch(view);
+    forward_drops(*drops, bridge);
+
+    QObject::connect(&window, &AppWindow::closeRequested, &window, [&application] { application.on_close_requested(); });
+    page->load(page_url(QStringLiteral("/index.html")));
+    window.show();
+
+    Tray tray(application, app_icon);
+
+    QObject::connect(&instance, &SingleInstance::launched, &window,
+                     [&application, &handle](const std::vector<std::string>& urls) {
+                         if (urls.empty()) return bring_main_window_forward(handle);
+                         application.on_opened_urls(urls);
+                     });
+    if (!launch_urls.empty()) application.on_opened_urls(launch_urls);
+    auto* file_open_events = new FileOpenEvents(&qt);
+    qt.installEventFilter(file_open_events);
+    QObject::connect(file_open_events, &FileOpenEvents::opened, &window,
+                     [&application](const std::string& url) { application.on_opened_urls({url}); });
+
+    const int code = qt.exec();
+    // As on every way out: commands still running are abandoned, not awaited.
+    log::flush_file_logging();
+    std::_Exit(code);
+}

@@ -1,0 +1,65 @@
+#include "page/page_scheme.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QFileInfo>
+#include <QMimeDatabase>
+#include <QWebEngineUrlRequestJob>
+#include <QWebEngineUrlScheme>
+
+#include "page/content_policy.h"
+
+namespace corvane::shell {
+namespace {
+
+constexpr char kIndexPath[] = "/index.html";
+
+QByteArray content_type_of(const QString& resource) {
+    static const QMimeDatabase mime_types;
+    return mime_types.mimeTypeForFile(resource, QMimeDatabase::MatchExtension).name().toUtf8();
+}
+
+}  // namespace
+
+QUrl page_url(const QString& path) {
+    QUrl url;
+    url.setScheme(QString::fromLatin1(kPageScheme));
+    url.setHost(QString::fromLatin1(kPageHost));
+    url.setPath(path);
+    return url;
+}
+
+bool is_page_url(const QUrl& url) {
+    return url.scheme() == QLatin1String(kPageScheme) && url.host() == QLatin1String(kPageHost);
+}
+
+void register_page_scheme() {
+    QWebEngineUrlScheme scheme(kPageScheme);
+    scheme.setSyntax(QWebEngineUrlScheme::Syntax::Host);
+    // Secure, so the page is a secure context; CORS-enabled, because module
+    // scripts and fonts are fetched in CORS mode even from their own origin.
+    scheme.setFlags(QWebEngineUrlScheme::SecureScheme | QWebEngineUrlScheme::CorsEnabled);
+    QWebEngineUrlScheme::registerScheme(scheme);
+}
+
+void PageSchemeHandler::requestStarted(QWebEngineUrlRequestJob* job) {
+    const QUrl url = job->requestUrl();
+    if (job->requestMethod() != "GET") return job->fail(QWebEngineUrlRequestJob::RequestDenied);
+    if (!is_page_url(url)) return job->fail(QWebEngineUrlRequestJob::UrlNotFound);
+
+    const QString path = url.path() == QLatin1String("/") ? QString::fromLatin1(kIndexPath) : url.path();
+    const QString resource = QStringLiteral(":/page") + path;
+    if (!QFileInfo(resource).isFile()) return job->fail(QWebEngineUrlRequestJob::UrlNotFound);
+
+    // The job owns the device it reads from, and may outlive this call.
+    auto* file = new QFile(resource, job);
+    if (!file->open(QIODevice::ReadOnly)) return job->fail(QWebEngineUrlRequestJob::RequestFailed);
+    if (path != QLatin1String(kIndexPath)) return job->reply(content_type_of(resource), file);
+
+    auto* document = new QBuffer(job);
+    document->setData(with_content_policy(file->readAll()));
+    document->open(QIODevice::ReadOnly);
+    job->reply("text/html", document);
+}
+
+}  // namespace corvane::shell

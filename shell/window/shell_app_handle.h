@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+#include "app/app_handle.h"
+
+namespace corvane::shell {
+
+// The core's handle on the desktop shell. Events may be emitted from any
+// thread: the payload is serialised at once and the signal is queued to the
+// UI thread whenever it crosses one.
+class ShellAppHandle final : public QObject, public AppHandle {
+    Q_OBJECT
+public:
+    explicit ShellAppHandle(MainWindow& window) : window_(window) {}
+
+    ShellResult emit(std::string_view event, const Json& payload) override;
+    MainWindow* main_window() override { return &window_; }
+
+    // Quits at once: commands still running are abandoned, as nothing is
+    // left to save.
+    void exit(int code) override;
+
+Q_SIGNALS:
+    void eventEmitted(const QString& event, const QString& payload_json);
+
+private:
+    MainWindow& window_;
+};
+
+}  // namespace corvane::shell

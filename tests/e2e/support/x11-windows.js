@@ -1,0 +1,68 @@
+// Asks a window to close the way a window manager's close button does: a
+// WM_DELETE_WINDOW message. Xvfb runs no window manager, so the tests send it
+// themselves.
+import x11 from 'x11';
+
+const VIEWABLE = 2;
+
+function ask(X, request, ...args) {
+  return new Promise((resolve, reject) => {
+    X[request](...args, (error, value) => (error ? reject(error) : resolve(value)));
+  });
+}
+
+function connect() {
+  return new Promise((resolve, reject) => {
+    const client = x11.createClient((error, display) => (error ? reject(error) : resolve(display)));
+    client.on('error', reject);
+  });
+}
+
+async function textProperty(X, window, atom) {
+  const property = await ask(X, 'GetProperty', 0, window, atom, 0, 0, 256);
+  return property.data.toString('utf8');
+}
+
+// The viewable top-level windows of process `pid`, with their titles.
+async function windowsOf(X, root, pid) {
+  const [pidAtom, nameAtom] = await Promise.all([
+    ask(X, 'InternAtom', false, '_NET_WM_PID'),
+    ask(X, 'InternAtom', false, '_NET_WM_NAME'),
+  ]);
+  const tree = await ask(X, 'QueryTree', root);
+  const found = [];
+  for (const window of tree.children) {
+    const owner = await ask(X, 'GetProperty', 0, window, pidAtom, X.atoms.CARDINAL, 0, 1);
+    if (owner.data.length < 4 || owner.data.readUInt32LE(0) !== pid) continue;
+    const attributes = await ask(X, 'GetWindowAttributes', window);
+    if (attributes.mapState !== VIEWABLE) continue;
+    found.push({ window, title: await textProperty(X, window, nameAtom) });
+  }
+  return found;
+}
+
+// Sends the close request to the viewable window of `pid` that `pick`
+// chooses; resolves to the title of the window asked, or null.
+export async function requestClose(pid, pick) {
+  const display = await connect();
+  const X = display.client;
+  try {
+    const target = (await windowsOf(X, display.screen[0].root, pid)).find(pick);
+    if (!target) return null;
+    const [protocols, deleteWindow] = await Promise.all([
+      ask(X, 'InternAtom', false, 'WM_PROTOCOLS'),
+      ask(X, 'InternAtom', false, 'WM_DELETE_WINDOW'),
+    ]);
+    const message = Buffer.alloc(32);
+    message[0] = 33; // ClientMessage
+    message[1] = 32; // format: five 32-bit values
+    message.writeUInt32LE(target.window, 4);
+    message.writeUInt32LE(protocols, 8);
+    message.writeUInt32LE(deleteWindow, 12);
+    X.SendEvent(target.window, false, 0, message);
+    await X.sync();
+    return target.title;
+  } finally {
+    X.terminate();
+  }
+}

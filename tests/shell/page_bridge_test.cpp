@@ -1,0 +1,101 @@
+#include <gtest/gtest.h>
+
+#include "qt_printers.h"
+
+#include <QSignalSpy>
+#include <QThread>
+
+#include "app/application.h"
+#include "bridge/page_bridge.h"
+#include "fake_app_handle.h"
+
+namespace corvane::shell {
+namespace {
+
+struct Settlement {
+    int call_id;
+    bool ok;
+    Json value;
+    bool on_bridge_thread;
+};
+
+class PageBridgeTest : public ::testing::Test {
+protected:
+    PageBridgeTest() {
+        QObject::connect(
+            &bridge, &PageBridge::settled, &bridge,
+            [this](int call_id, bool ok, const QString& value_json) {
+                settlements.push_back({call_id, ok, Json::parse(value_json.toStdString()),
+                                       QThread::currentThread() == bridge.thread()});
+            },
+            Qt::DirectConnection);
+    }
+
+    Settlement call(int call_id, const QString& command, const QString& args_json) {
+        settlements.clear();
+        QSignalSpy settled(&bridge, &PageBridge::settled);
+        bridge.invoke(call_id, command, args_json);
+        if (settled.isEmpty()) {
+            EXPECT_TRUE(settled.wait(5000));
+        }
+        EXPECT_EQ(settlements.size(), 1u);
+        return settlements.empty() ? Settlement{} : settlements.front();
+    }
+
+    testing::FakeAppHandle app;
+    Application application{app};
+    PageBridge bridge{application.dispatcher(), nullptr};
+    std::vector<Settlement> settlements;
+};
+
+TEST_F(PageBridgeTest, ResultsResolveOnTheBridgeThreadWithTheirJson) {
+    for (const char* args : {"{}", "null", R"({"unused": 1})"}) {
+        SCOPED_TRACE(args);
+        const Settlement settled = call(7, "drain_opened_files", args);
+        EXPECT_EQ(settled.call_id, 7);
+        EXPECT_TRUE(settled.ok);
+        EXPECT_EQ(settled.value, Json::array());
+        EXPECT_TRUE(settled.on_bridge_thread);
+    }
+}
+
+TEST_F(PageBridgeTest, TheShellsOwnRejectionsArePlainText) {
+    struct Case {
+        const char* command;
+        const char* args;
+    };
+    const Case cases[] = {
+        {"Login", "{}"},
+        {"set_active_graph", R"({"graph_id": "g1"})"},
+        {"drain_opened_files", "[1, 2]"},
+        {"drain_opened_files", "5"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.command) + " " + c.args);
+        const Settlement settled = call(3, c.command, c.args);
+        EXPECT_FALSE(settled.ok);
+        EXPECT_TRUE(settled.value.is_string());
+        EXPECT_TRUE(settled.on_bridge_thread);
+    }
+}
+
+TEST_F(PageBridgeTest, CommandFailuresRejectWithTheErrorObject) {
+    const Settlement settled = call(9, "list_graphs", "{}");
+    EXPECT_FALSE(settled.ok);
+    ASSERT_TRUE(settled.value.is_object());
+    EXPECT_TRUE(settled.value["type"].is_string());
+    EXPECT_TRUE(settled.value["message"].is_string());
+}
+
+TEST_F(PageBridgeTest, EventsCarryTheirPayloadAsJson) {
+    QSignalSpy emitted(&bridge, &PageBridge::eventEmitted);
+    bridge.deliver("drag-drop", Json{{"paths", {"/tmp/a b.pdf"}}});
+    bridge.deliver("opened-files-ready", nullptr);
+    ASSERT_EQ(emitted.count(), 2);
+    EXPECT_EQ(emitted.at(0).at(0).toString(), "drag-drop");
+    EXPECT_EQ(emitted.at(0).at(1).toString(), R"({"paths":["/tmp/a b.pdf"]})");
+    EXPECT_EQ(emitted.at(1).at(1).toString(), "null");
+}
+
+}  // namespace
+}  // namespace corvane::shell
