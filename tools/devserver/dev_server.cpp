@@ -16,6 +16,12 @@ DevServer::DevServer(Options options, std::filesystem::path data_folder, Clock c
       faults_(options_),
       uploads_(std::move(data_folder)),
       context_{options_, accounts_, faults_, uploads_} {
+    // The library's default also sets SO_REUSEPORT, which would let a second
+    // server share the port with a forgotten one and take half its requests.
+    server_.set_socket_options([](socket_t socket) {
+        int yes = 1;
+        setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    });
     add_auth_routes(server_, context_);
     add_graph_routes(server_, context_);
     add_upload_routes(server_, context_);
