@@ -11,6 +11,7 @@ namespace corvane::testing {
 namespace {
 
 namespace fs = std::filesystem;
+using namespace std::string_literals;
 
 std::string file_contents(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -23,7 +24,7 @@ TEST(DevServerUploads, StoresTheBytesAndListsWhatArrived) {
     auto client = server.client();
     UploadForm form;
     // Bytes that look like the form's own framing must survive untouched.
-    form.content = std::string("abc\0\r\n--corvane-test-boundary\r\n\xff", 34);
+    form.content = "abc\0\r\n--corvane-test-boundary\r\n\xff"s;
 
     const auto response = post_upload(client, "/api/v1/files/upload", token, "graph-research", form);
     ASSERT_TRUE(response);
@@ -180,7 +181,7 @@ TEST(SafeFileName, KeepsOneHarmlessComponentOfBoundedLength) {
     const Case cases[] = {
         {"notes.txt", "notes.txt"},
         {"line\nbreak\r\x7f.txt", "line_break__.txt"},
-        {std::string("nul\0byte.txt", 12), "nul_byte.txt"},
+        {"nul\0byte.txt"s, "nul_byte.txt"},
         {".", "unnamed"},
         {"", "unnamed"},
         {".hidden", ".hidden"},

@@ -140,7 +140,9 @@ address only and prints "listening on http://HOST:PORT" as its first line.
   --data-dir FOLDER          where uploads are stored (default: a new temporary folder)
   --email EMAIL              e-mail of the demo account
   --password PASSWORD        password of the demo account
-  --token-lifetime SECONDS   lifetime of access tokens (default 3600)
+  --token-lifetime SECONDS   lifetime of access tokens (default 3600); the app
+                             refreshes when less than 300 s are left, so 310
+                             shows a refresh after ten seconds
 
 Switches for the situations the client must handle:
   --no-backend-auth          answer 404 on /api/v1/auth/*, so the client signs in
