@@ -1,0 +1,63 @@
+#include "dev_server.h"
+
+#include "log/log.h"
+
+namespace corvane::devserver {
+namespace {
+
+constexpr const char* kDemoUserId = "0b9f3c1e-7d52-4a8e-9c61-5e2d4f8a1b07";
+
+}  // namespace
+
+DevServer::DevServer(Options options, std::filesystem::path data_folder, Clock clock)
+    : options_(std::move(options)),
+      accounts_(Account{kDemoUserId, options_.email, options_.password}, options_.token_lifetime_seconds,
+                std::move(clock)),
+      faults_(options_),
+      uploads_(std::move(data_folder)),
+      context_{options_, accounts_, faults_, uploads_} {
+    // The library's default also sets SO_REUSEPORT, which would let a second
+    // server share the port with a forgotten one and take half its requests.
+    server_.set_socket_options([](socket_t socket) {
+        int yes = 1;
+        setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    });
+    add_auth_routes(server_, context_);
+    add_graph_routes(server_, context_);
+    add_upload_routes(server_, context_);
+    add_dev_routes(server_, context_);
+    // Method, path without the query, and status only: bodies and headers
+    // carry passwords and tokens. Logged before the answer is written, so
+    // whoever got the answer finds the line already there.
+    server_.set_post_routing_handler([](const httplib::Request& request, httplib::Response& response) {
+        log::info("request", {{"method", request.method}, {"path", request.path}, {"status", response.status}});
+    });
+}
+
+std::expected<int, std::string> DevServer::bind() {
+    if (options_.port == 0) {
+        port_ = server_.bind_to_any_port(options_.host);
+    } else if (server_.bind_to_port(options_.host, options_.port)) {
+        port_ = options_.port;
+    }
+    if (port_ <= 0) {
+        return std::unexpected("cannot listen on " + options_.host + " port " + std::to_string(options_.port) +
+                               " (is another server using it?)");
+    }
+    return port_;
+}
+
+bool DevServer::run() { return server_.listen_after_bind(); }
+
+void DevServer::stop() {
+    faults_.release_stalls();
+    server_.stop();
+}
+
+std::string DevServer::base_url() const {
+    const bool ipv6 = options_.host.find(':') != std::string::npos;
+    const std::string host = ipv6 ? "[" + options_.host + "]" : options_.host;
+    return "http://" + host + ":" + std::to_string(port_);
+}
+
+}  // namespace corvane::devserver
