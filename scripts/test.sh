@@ -7,3 +7,5 @@ scripts/install-deps.sh
 cmake --preset default
 cmake --build --preset default
 ctest --preset default
+(cd page && npm ci --no-audit --no-fund && npm test)
+tests/e2e/run.sh
