@@ -1,61 +1,66 @@
 #!/usr/bin/env bash
-# Builds the app and runs it against a local development backend, so that a
-# fresh machine needs no Corvane account: installs the packages, builds,
-# starts corvane-devserver in the background, points the app at it and stops
-# the server again when the app exits.
+# Builds the desktop app and runs it against a local development backend, so
+# that a fresh machine needs no Corvane account: installs the packages, builds,
+# starts corvane-devserver in the background, points the app at it, and stops
+# the server again when the app exits. Arguments are passed to the app (files
+# to open).
 #
-#   CORVANE_DEV_PORT        port of the development server (default 8787)
-#   CORVANE_AUTH_BASE_URL   auth service address built into the app
-#                           (default: the development server)
+#   CORVANE_DEV_PORT       port of the development server (default 8787)
+#   CORVANE_API_BASE_URL   set it to use another backend instead of the local one
 set -euo pipefail
-cd "$(dirname "$0")/.."
-
-port="${CORVANE_DEV_PORT:-8787}"
-dev_url="http://127.0.0.1:${port}"
-# The auth service's address is fixed when the app is built, so the port is
-# fixed too: the sign-in fallback then reaches the same server locally.
-auth_url="${CORVANE_AUTH_BASE_URL:-$dev_url}"
+root="$(cd "$(dirname "$0")/.." && pwd)"
+cd "$root"
 
 ./scripts/install-deps.sh
-cmake --preset default -DCORVANE_AUTH_BASE_URL="$auth_url"
-cmake --build --preset default --target corvane-devserver corvane-headless
+cmake --preset default >/dev/null
+cmake --build --preset default --target corvane corvane-devserver
 
-server_log="$(mktemp -t corvane-devserver-log.XXXXXX)"
-build/corvane-devserver --port "$port" >"$server_log" 2>&1 &
-server_pid=$!
-stop_server() {
-  kill "$server_pid" 2>/dev/null || true
-  wait "$server_pid" 2>/dev/null || true
-}
-trap stop_server EXIT
+stop_server() { :; }
+trap 'stop_server' EXIT
+if [ -z "${CORVANE_API_BASE_URL:-}" ]; then
+  port="${CORVANE_DEV_PORT:-8787}"
+  server_log="$(mktemp -t corvane-devserver-log.XXXXXX)"
+  build/corvane-devserver --port "$port" >"$server_log" 2>&1 &
+  server_pid=$!
+  stop_server() {
+    kill "$server_pid" 2>/dev/null || true
+    wait "$server_pid" 2>/dev/null || true
+  }
+  until grep -q '^listening on ' "$server_log"; do
+    if ! kill -0 "$server_pid" 2>/dev/null; then
+      cat "$server_log" >&2
+      echo "run: the development server did not start; another program may use port $port" \
+           "(choose one with CORVANE_DEV_PORT)" >&2
+      exit 1
+    fi
+    sleep 0.1
+  done
+  export CORVANE_API_BASE_URL="http://127.0.0.1:${port}"
+  cat <<MESSAGE
 
-until grep -q '^listening on ' "$server_log"; do
-  if ! kill -0 "$server_pid" 2>/dev/null; then
-    cat "$server_log" >&2
-    echo "run: the development server did not start; another program may use port $port" \
-         "(choose one with CORVANE_DEV_PORT)" >&2
-    exit 1
-  fi
-  sleep 0.1
-done
-
-export CORVANE_API_BASE_URL="$dev_url"
-email="$(sed -n 's/^demo account: \([^ ]*\) .*/\1/p' "$server_log")"
-password="$(sed -n 's/^demo account: .*  password: \(.*\)$/\1/p' "$server_log")"
-cat <<MESSAGE
-
-Development server: $dev_url (auth service: $auth_url)
-  request log: $server_log
+Development server: $CORVANE_API_BASE_URL (request log: $server_log)
+  $(grep '^demo account: ' "$server_log")
   $(grep '^uploads are stored in ' "$server_log")
-Demo account: $email
-     password: $password
-
-corvane-headless reads one JSON command per line, for example:
-  {"id": 1, "cmd": "login", "args": {"email": "$email", "password": "$password"}}
-  {"id": 2, "cmd": "list_graphs"}
-  {"id": 3, "cmd": "upload_file", "args": {"filePath": "/path/to/notes.pdf", "windowVisible": true}}
-End with Ctrl-D.
 
 MESSAGE
+fi
 
-build/corvane-headless "$@"
+app=("$root/build/corvane" "$@")
+[ "$(id -u)" -ne 0 ] || export QTWEBENGINE_DISABLE_SANDBOX=1
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+  echo "run: no display found; running under Xvfb, where the window cannot be seen" >&2
+  export QTWEBENGINE_CHROMIUM_FLAGS="${QTWEBENGINE_CHROMIUM_FLAGS:---disable-gpu}"
+  app=(xvfb-run -a -s "-screen 0 1280x1024x24" "${app[@]}")
+fi
+if [ -z "${DBUS_SESSION_BUS_ADDRESS:-}" ]; then
+  # Sign-in keeps the login in the desktop's secret store. Without a desktop
+  # session there is none, so give the app a private one for this run only,
+  # with its keyring in a throwaway folder.
+  echo "run: no desktop session bus; using a private one with a temporary keyring" >&2
+  keyring_home="$(mktemp -d -t corvane-keyring.XXXXXX)"
+  export XDG_DATA_HOME="$keyring_home"
+  app=(dbus-run-session -- sh -c \
+       'eval "$(head -c 24 /dev/urandom | base64 | gnome-keyring-daemon --unlock --components=secrets)"; exec "$@"' \
+       sh "${app[@]}")
+fi
+"${app[@]}"
