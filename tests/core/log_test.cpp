@@ -1,10 +1,16 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <latch>
 #include <map>
+#include <regex>
 #include <thread>
 
 #include "log/file_log_sink.h"
@@ -105,6 +111,72 @@ TEST(LogDirectory, FollowsTheUsersStateFolder) {
     EXPECT_EQ(log::log_directory(lookup({{"HOME", "/home/ada"}, {"XDG_STATE_HOME", "relative/state"}})),
               "/home/ada/.local/state/corvane");
     EXPECT_EQ(log::log_directory(lookup({})), temp / "Corvane");
+}
+
+}  // namespace
+}  // namespace corvane
+
+namespace corvane {
+namespace {
+
+// A million events from four threads while the disk is stuck: nobody waits,
+// exactly a queue's worth is kept, the rest is dropped, and what reaches the
+// file is whole lines in each thread's order.
+TEST(QueuedLineSinkUnderPressure, AMillionEventsWhileTheDiskIsStuck) {
+    constexpr int kThreads = 4;
+    constexpr int kEventsPerThread = 250'000;
+    constexpr std::size_t kCapacity = log::QueuedLineSink::kDefaultCapacity;
+    const std::filesystem::path file =
+        std::filesystem::temp_directory_path() / ("corvane-log-pressure-" + std::to_string(::getpid()));
+    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND, 0600);
+    ASSERT_GE(fd, 0);
+
+    std::latch submitters_done(kThreads);
+    std::atomic<bool> writer_blocked{false};
+    {
+        log::QueuedLineSink sink(
+            [&](std::string_view bytes) {
+                if (!writer_blocked.exchange(true)) submitters_done.wait();  // the disk hangs once
+                ASSERT_EQ(::write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+            },
+            kCapacity);
+        sink.submit("T0 start\n");
+        while (!writer_blocked) std::this_thread::yield();
+
+        std::vector<std::thread> threads;
+        for (int t = 1; t <= kThreads; ++t) {
+            threads.emplace_back([&sink, &submitters_done, t] {
+                for (int i = 0; i < kEventsPerThread; ++i) {
+                    sink.submit(log::format_line(std::chrono::system_clock::now(), log::Level::Info, "pressure",
+                                                 {{"thread", t}, {"seq", i}}));
+                }
+                submitters_done.count_down();
+            });
+        }
+        for (std::thread& thread : threads) thread.join();
+        // The line in the writer's hands still takes its place in the queue.
+        EXPECT_EQ(sink.dropped(), std::size_t{kThreads} * kEventsPerThread - (kCapacity - 1));
+        sink.flush();
+    }
+    ::close(fd);
+
+    std::ifstream in(file);
+    const std::regex whole_line(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{6}Z  INFO pressure thread=(\d) seq=(\d+))");
+    std::map<int, int> last_seq;
+    std::size_t lines = 0;
+    std::string line;
+    std::getline(in, line);
+    EXPECT_EQ(line, "T0 start");
+    for (; std::getline(in, line); ++lines) {
+        std::smatch match;
+        ASSERT_TRUE(std::regex_match(line, match, whole_line)) << line;
+        const int thread = std::stoi(match[1]);
+        const int seq = std::stoi(match[2]);
+        EXPECT_GT(seq, last_seq.contains(thread) ? last_seq[thread] : -1) << "thread " << thread;
+        last_seq[thread] = seq;
+    }
+    EXPECT_EQ(lines, kCapacity - 1);
+    std::filesystem::remove(file);
 }
 
 }  // namespace
