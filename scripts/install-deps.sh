@@ -19,6 +19,7 @@ packages=(
   7zip zstd libarchive-tools chromium
   # benchmarks
   hyperfine
+  time
 )
 
 missing=()
