@@ -28,9 +28,9 @@ constexpr std::uint32_t kSymlinkAttributes = 0120777u << 16;
 class ZipExtractorTest : public ::testing::Test {
 protected:
     std::string archive(const std::string& name, const std::vector<ZipEntrySpec>& entries,
-                        std::vector<std::size_t> directory_order = {}) {
+                        testing::ZipLayout layout = {}) {
         const std::string path = scratch / name;
-        testing::write_file(path, build_zip(entries, std::move(directory_order)));
+        testing::write_file(path, build_zip(entries, std::move(layout)));
         return path;
     }
 
@@ -122,7 +122,7 @@ TEST_F(ZipExtractorTest, FollowsTheDirectoryOrderAndWritesRepeatedNamesTwice) {
     const std::string path = archive("order.zip", {{.name = "first-in-file.txt", .data = "1"},
                                                    {.name = "same.txt", .data = "older"},
                                                    {.name = "same.txt", .data = "newer"}},
-                                     {2, 0, 1});
+                                     {.directory_order = {2, 0, 1}});
 
     const auto written = extract_zip(path);
 
@@ -130,6 +130,19 @@ TEST_F(ZipExtractorTest, FollowsTheDirectoryOrderAndWritesRepeatedNamesTwice) {
     const std::string folder = fs::path((*written)[0]).parent_path().string();
     EXPECT_THAT(*written, ElementsAre(folder + "/same.txt", folder + "/first-in-file.txt", folder + "/same.txt"));
     EXPECT_EQ(read_file(folder + "/same.txt"), "older");
+}
+
+TEST_F(ZipExtractorTest, ReadsSizesAndOffsetsFromZip64Fields) {
+    const std::string path = archive("big.zip", {{.name = "a.txt", .data = "first"},
+                                                 {.name = "b.txt", .data = std::string(5000, 'b'), .method = 8}},
+                                     {.zip64 = true});
+
+    const auto written = extract_zip(path);
+
+    ASSERT_TRUE(written) << written.error().message();
+    ASSERT_EQ(written->size(), 2u);
+    EXPECT_EQ(read_file((*written)[0]), "first");
+    EXPECT_EQ(read_file((*written)[1]), std::string(5000, 'b'));
 }
 
 TEST_F(ZipExtractorTest, SymbolicLinkEntriesBecomeFilesHoldingTheLinkText) {

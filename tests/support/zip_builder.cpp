@@ -45,7 +45,9 @@ std::string compressed(const ZipEntrySpec& entry) {
 
 }  // namespace
 
-std::string build_zip(const std::vector<ZipEntrySpec>& entries, std::vector<std::size_t> directory_order) {
+std::string build_zip(const std::vector<ZipEntrySpec>& entries, ZipLayout layout) {
+    std::vector<std::size_t>& directory_order = layout.directory_order;
+    constexpr std::uint64_t kInZip64Field = 0xFFFFFFFF;
     if (directory_order.empty()) {
         directory_order.resize(entries.size());
         std::iota(directory_order.begin(), directory_order.end(), 0);
@@ -81,21 +83,46 @@ std::string build_zip(const std::vector<ZipEntrySpec>& entries, std::vector<std:
         put(archive, entry.method, 2);
         put(archive, 0, 4);
         put(archive, written[index].crc, 4);
-        put(archive, written[index].compressed_size, 4);
-        put(archive, entry.declared_size.value_or(entry.data.size()), 4);
+        const std::uint64_t declared_size = entry.declared_size.value_or(entry.data.size());
+        put(archive, layout.zip64 ? kInZip64Field : written[index].compressed_size, 4);
+        put(archive, layout.zip64 ? kInZip64Field : declared_size, 4);
         put(archive, entry.name.size(), 2);
-        put(archive, 0, 2 + 2 + 2 + 2);
+        put(archive, layout.zip64 ? 4 + 24 : 0, 2);
+        put(archive, 0, 2 + 2 + 2);
         put(archive, entry.external_attributes, 4);
-        put(archive, written[index].offset, 4);
+        put(archive, layout.zip64 ? kInZip64Field : written[index].offset, 4);
         archive += entry.name;
+        if (layout.zip64) {
+            put(archive, 0x0001, 2);
+            put(archive, 24, 2);
+            put(archive, declared_size, 8);
+            put(archive, written[index].compressed_size, 8);
+            put(archive, written[index].offset, 8);
+        }
     }
     const std::uint64_t directory_size = archive.size() - directory_offset;
+    if (layout.zip64) {
+        const std::uint64_t record_offset = archive.size();
+        put(archive, 0x06064b50, 4);
+        put(archive, 44, 8);
+        put(archive, 0x032D, 2);
+        put(archive, 45, 2);
+        put(archive, 0, 4 + 4);
+        put(archive, directory_order.size(), 8);
+        put(archive, directory_order.size(), 8);
+        put(archive, directory_size, 8);
+        put(archive, directory_offset, 8);
+        put(archive, 0x07064b50, 4);
+        put(archive, 0, 4);
+        put(archive, record_offset, 8);
+        put(archive, 1, 4);
+    }
     put(archive, 0x06054b50, 4);
     put(archive, 0, 2 + 2);
-    put(archive, directory_order.size(), 2);
-    put(archive, directory_order.size(), 2);
-    put(archive, directory_size, 4);
-    put(archive, directory_offset, 4);
+    put(archive, layout.zip64 ? 0xFFFF : directory_order.size(), 2);
+    put(archive, layout.zip64 ? 0xFFFF : directory_order.size(), 2);
+    put(archive, layout.zip64 ? kInZip64Field : directory_size, 4);
+    put(archive, layout.zip64 ? kInZip64Field : directory_offset, 4);
     put(archive, 0, 2);
     return archive;
 }

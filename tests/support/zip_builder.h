@@ -20,9 +20,13 @@ struct ZipEntrySpec {
     std::uint32_t external_attributes = 0;
 };
 
-// A ZIP archive holding `entries`, their local headers in the given order and
-// their directory records in `directory_order` (the same order when empty).
-std::string build_zip(const std::vector<ZipEntrySpec>& entries, std::vector<std::size_t> directory_order = {});
+struct ZipLayout {
+    std::vector<std::size_t> directory_order{};  // of the directory records; file order when empty
+    bool zip64 = false;  // sizes and offsets in ZIP64 fields and a ZIP64 end record
+};
+
+// A ZIP archive holding `entries`, their local headers in the given order.
+std::string build_zip(const std::vector<ZipEntrySpec>& entries, ZipLayout layout = {});
 
 void write_file(const std::string& path, const std::string& bytes);
 std::string read_file(const std::string& path);
