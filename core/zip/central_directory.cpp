@@ -178,7 +178,8 @@ std::expected<std::vector<EntryRecord>, std::string> read_central_directory(cons
 
     RangeReader reader(file, location->offset, location->size);
     std::vector<EntryRecord> records;
-    records.reserve(static_cast<std::size_t>(location->entry_count));
+    // The count is only a claim until the records are read.
+    records.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(location->entry_count, 4096)));
     for (std::uint64_t i = 0; i < location->entry_count; ++i) {
         auto record = read_record(reader);
         if (!record) return Unexpected(record.error());
