@@ -1,0 +1,125 @@
+#include "zip/zip_extractor.h"
+
+#include <optional>
+
+#include "errors/conversions.h"
+#include "log/log.h"
+#include "zip/archive_file.h"
+#include "zip/central_directory.h"
+#include "zip/entry_name.h"
+#include "zip/entry_opener.h"
+#include "zip/output_folder.h"
+
+namespace corvane::zip {
+namespace {
+
+std::string size_text(std::uint64_t bytes) {
+    constexpr std::uint64_t kMegabyte = 1 << 20;
+    constexpr std::uint64_t kGigabyte = 1 << 30;
+    if (bytes % kGigabyte == 0) return std::to_string(bytes / kGigabyte) + " GB";
+    return std::to_string((bytes + kMegabyte - 1) / kMegabyte) + " MB";
+}
+
+class Extraction {
+public:
+    Extraction(std::string_view archive_path, const ArchiveFile& archive, const OutputFolder& output,
+               const ExtractLimits& limits)
+        : archive_path_(archive_path), archive_(archive), output_(output), limits_(limits) {}
+
+    // The written file's path, or nothing when the entry is skipped.
+    Result<std::optional<std::string>> extract(const EntryRecord& record);
+
+private:
+    Result<UniqueFd> create_target(std::string_view enclosed) const;
+    Result<void> copy(EntryData& data, int fd);
+
+    std::string_view archive_path_;
+    const ArchiveFile& archive_;
+    const OutputFolder& output_;
+    const ExtractLimits& limits_;
+    std::uint64_t written_ = 0;
+};
+
+Result<std::optional<std::string>> Extraction::extract(const EntryRecord& record) {
+    auto data = open_entry(archive_, record);
+    if (!data) return std::unexpected(AppError::file("Couldn't read ZIP entry: " + data.error(), std::string(archive_path_)));
+
+    const std::string name = decoded_name(record);
+    const auto enclosed = enclosed_name(name);
+    if (!enclosed) {
+        log::warn("zip_entry_skipped_unsafe_path", {{"entry", name}});
+        return std::nullopt;
+    }
+    if (is_folder_name(name)) return std::nullopt;
+    if (is_support_file(*enclosed)) {
+        log::info("zip_entry_skipped_support_file", {{"entry", name}});
+        return std::nullopt;
+    }
+
+    auto target = create_target(*enclosed);
+    if (!target) return std::unexpected(target.error());
+    if (auto copied = copy(**data, target->get()); !copied) return std::unexpected(copied.error());
+    return output_.path + "/" + std::string(*enclosed);
+}
+
+// Walks the name's folders one handle at a time, so no symbolic link is ever
+// followed; ".." steps back to a handle already held, and an enclosed name
+// never steps back past the output folder.
+Result<UniqueFd> Extraction::create_target(std::string_view enclosed) const {
+    std::vector<Directory> folders;
+    const auto current = [&]() -> const Directory& { return folders.empty() ? output_.directory : folders.back(); };
+    std::size_t start = 0;
+    for (std::size_t end; (end = enclosed.find('/', start)) != std::string_view::npos; start = end + 1) {
+        const std::string_view component = enclosed.substr(start, end - start);
+        if (component.empty() || component == ".") continue;
+        if (component == "..") {
+            if (!folders.empty()) folders.pop_back();
+            continue;
+        }
+        auto folder = current().open_or_create_folder(component);
+        if (!folder) return std::unexpected(from_io_error(folder.error()));
+        folders.push_back(std::move(*folder));
+    }
+    auto file = current().create_file(enclosed.substr(start));
+    if (!file) return std::unexpected(from_io_error(file.error()));
+    return std::move(*file);
+}
+
+Result<void> Extraction::copy(EntryData& data, int fd) {
+    while (true) {
+        auto chunk = data.next_chunk();
+        if (!chunk) return std::unexpected(from_io_error(chunk.error()));
+        if (chunk->empty()) return {};
+        if (chunk->size() > limits_.max_total_bytes - written_) {
+            return std::unexpected(AppError::file(
+                "This archive unpacks to more than " + size_text(limits_.max_total_bytes) + ", so it wasn't unpacked.",
+                std::string(archive_path_)));
+        }
+        written_ += chunk->size();
+        if (auto done = write_all(fd, chunk->data(), chunk->size()); !done) return std::unexpected(from_io_error(done.error()));
+    }
+}
+
+}  // namespace
+
+Result<std::vector<std::string>> extract_zip(std::string_view archive_path, const ExtractLimits& limits) {
+    const std::string path(archive_path);
+    const auto archive = ArchiveFile::open(path);
+    if (!archive) return std::unexpected(from_io_error(archive.error()));
+    const auto records = read_central_directory(*archive);
+    if (!records) return std::unexpected(AppError::file("Couldn't open ZIP file: " + records.error(), path));
+    const auto output = create_output_folder(archive_path);
+    if (!output) return std::unexpected(from_io_error(output.error()));
+
+    Extraction extraction(archive_path, *archive, *output, limits);
+    std::vector<std::string> written;
+    for (const EntryRecord& record : *records) {
+        auto target = extraction.extract(record);
+        if (!target) return std::unexpected(target.error());
+        if (*target) written.push_back(std::move(**target));
+    }
+    log::info("zip_extracted", {{"archive", path}, {"count", written.size()}, {"output", output->path}});
+    return written;
+}
+
+}  // namespace corvane::zip

@@ -1,0 +1,84 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "commands/upload.h"
+#include "fake_app_handle.h"
+#include "log_capture.h"
+#include "scratch_directory.h"
+#include "zip_builder.h"
+
+namespace corvane {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+class ExpandUploadPathsTest : public ::testing::Test {
+protected:
+    std::string archive(const std::string& name, const std::vector<testing::ZipEntrySpec>& entries) {
+        const std::string path = scratch / name;
+        testing::write_file(path, testing::build_zip(entries));
+        return path;
+    }
+
+    std::string unpacked_folder(const std::string& unpacked_path) {
+        return std::filesystem::path(unpacked_path).parent_path().string();
+    }
+
+    testing::ScratchDirectory scratch;
+    SharedState state{AppState{}};
+    testing::FakeAppHandle app;
+    Runtime runtime;
+    AppContext context{state, app, runtime};
+    testing::LogCapture log;
+};
+
+TEST_F(ExpandUploadPathsTest, ArchivesTakeTheirPlaceAndEverythingElsePassesUnchanged) {
+    const std::string photos = archive("photos.ZIP", {{.name = "a.jpg", .data = "a"}, {.name = "b.png", .data = "b"}});
+    const std::string zipx = archive("data.zipx", {{.name = "x.txt", .data = "x"}});
+
+    const auto expanded = commands::expand_upload_paths(
+        context, {"/tmp/report.pdf", photos, "/no/such/notes.txt", scratch.path(), zipx, "/tmp/report.pdf"});
+
+    ASSERT_TRUE(expanded) << expanded.error().message();
+    ASSERT_EQ(expanded->size(), 7u);
+    const std::string folder = unpacked_folder((*expanded)[1]);
+    EXPECT_THAT(*expanded, ElementsAre("/tmp/report.pdf", folder + "/a.jpg", folder + "/b.png", "/no/such/notes.txt",
+                                       scratch.path(), zipx, "/tmp/report.pdf"));
+    EXPECT_THAT(log.events_named("upload_paths_expanded"), ElementsAre("upload_paths_expanded count=7"));
+}
+
+TEST_F(ExpandUploadPathsTest, AnArchiveListedTwiceIsUnpackedTwice) {
+    const std::string photos = archive("photos.zip", {{.name = "a.jpg", .data = "a"}});
+
+    const auto expanded = commands::expand_upload_paths(context, {photos, photos});
+
+    ASSERT_TRUE(expanded) << expanded.error().message();
+    ASSERT_EQ(expanded->size(), 2u);
+    EXPECT_TRUE(std::filesystem::exists((*expanded)[0]));
+    EXPECT_TRUE(std::filesystem::exists((*expanded)[1]));
+}
+
+TEST_F(ExpandUploadPathsTest, EmptyInputGivesAnEmptyList) {
+    const auto expanded = commands::expand_upload_paths(context, {});
+
+    ASSERT_TRUE(expanded);
+    EXPECT_THAT(*expanded, IsEmpty());
+    EXPECT_THAT(log.events_named("upload_paths_expanded"), ElementsAre("upload_paths_expanded count=0"));
+}
+
+TEST_F(ExpandUploadPathsTest, FirstArchiveThatFailsEndsTheCall) {
+    const std::string good = archive("good.zip", {{.name = "a.txt", .data = "a"}});
+    const std::string missing = scratch / "missing.Zip";
+
+    const auto expanded = commands::expand_upload_paths(context, {"/tmp/a.pdf", good, missing, "/tmp/b.pdf"});
+
+    EXPECT_EQ(expanded, std::unexpected(AppError::file("File not found. It may have been moved or deleted.", "")));
+    EXPECT_THAT(log.events_named("upload_paths_expanded"), IsEmpty());
+    EXPECT_THAT(log.events_named("zip_extracted"), ::testing::SizeIs(1));
+}
+
+}  // namespace
+}  // namespace corvane
