@@ -1,5 +1,7 @@
 #include "services/auth_service.h"
 
+#include <cstdint>
+#include <limits>
 #include <string>
 
 #include "json/json.h"
@@ -33,9 +35,16 @@ HttpRequest to_auth_service(HttpRequest request, const AuthServiceEndpoint& auth
     return request;
 }
 
+// A lifetime near the top of the 64-bit range would overflow the sum; such a
+// session simply never expires.
+std::int64_t expiry_after(std::int64_t now, std::int64_t expires_in) {
+    if (expires_in > std::numeric_limits<std::int64_t>::max() - now) return std::numeric_limits<std::int64_t>::max();
+    return now + expires_in;
+}
+
 Session session_from(const AuthResponse& response) {
     return Session{response.access_token, response.refresh_token, response.user.email, response.user.id,
-                   unix_seconds_now() + response.expires_in};
+                   expiry_after(unix_seconds_now(), response.expires_in)};
 }
 
 }  // namespace
