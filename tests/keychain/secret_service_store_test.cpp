@@ -112,6 +112,22 @@ TEST_F(SecretServiceStoreTest, HeadlessSignInIsRestoredByTheNextProcessAndSignOu
     EXPECT_EQ(backend.requests().size(), 3u);  // login, refresh, logout: no second password sign-in
 }
 
+TEST_F(SecretServiceStoreTest, ASignOutRacingARestoreNeverTurnsItIntoAnError) {
+    testing::TestHttpServer backend;
+    backend.on_post("/api/v1/auth/refresh", testing::respond_json(401, "{}"));
+    auto environment = bus_environment();
+    environment["CORVANE_API_BASE_URL"] = backend.base_url();
+    for (int round = 0; round < 3; ++round) {
+        for (const char* account : {"refresh_token", "user_email", "user_password"}) {
+            ASSERT_TRUE(store.set_secret(account, "value"));
+        }
+        const auto run = testing::run_headless(CORVANE_HEADLESS_PATH, {}, environment,
+                                               R"({"id":1,"cmd":"check_session"})" "\n"
+                                               R"({"id":2,"cmd":"logout"})" "\n");
+        EXPECT_TRUE(run.answer(1).contains("ok")) << run.answer(1).dump();
+    }
+}
+
 // Run in a process whose bus address leads nowhere.
 TEST(SecretServiceUnreachable, IsAFailureNotAnAbsentEntry) {
     const SecretServiceStore store;

@@ -48,6 +48,15 @@ AttributesPtr attributes_for(std::string_view account) {
 
 std::string text_of(const ErrorPtr& error) { return error ? error->message : "unknown error"; }
 
+// Whether any item matches right now, without reading secrets.
+bool has_item(SecretService* service, std::string_view account) {
+    GError* raw_error = nullptr;
+    const std::unique_ptr<GList, ItemListFree> items(secret_service_search_sync(
+        service, schema(), attributes_for(account).get(), SECRET_SEARCH_NONE, nullptr, &raw_error));
+    const ErrorPtr error(raw_error);
+    return error || items;
+}
+
 // The shared connection with an open session, so secrets travel encrypted.
 std::expected<ServicePtr, std::string> connect() {
     GError* raw_error = nullptr;
@@ -70,12 +79,17 @@ Result<std::optional<std::string>> SecretServiceStore::lookup(std::string_view a
     const std::unique_ptr<GList, ItemListFree> items(secret_service_search_sync(
         service->get(), schema(), attributes_for(account).get(), SECRET_SEARCH_LOAD_SECRETS, nullptr, &raw_error));
     const ErrorPtr error(raw_error);
+    // An item deleted between the search and the reading of its secret (a
+    // sign-out running at the same time) fails the read; it is as absent as
+    // one never stored, which a second look shows.
+    if (error && !has_item(service->get(), account)) return std::nullopt;
     if (error) return failure(text_of(error));
     if (!items) return std::nullopt;
 
     auto* item = static_cast<SecretItem*>(items->data);
     if (secret_item_get_locked(item)) return failure("the keyring is locked");
     const std::unique_ptr<SecretValue, ValueUnref> value(secret_item_get_secret(item));
+    if (!value && !has_item(service->get(), account)) return std::nullopt;
     if (!value) return failure("the keyring did not hand out the secret");
     gsize length = 0;
     const gchar* data = secret_value_get(value.get(), &length);
