@@ -9,6 +9,7 @@ packages=(
   # core libraries
   libcurl4-openssl-dev nlohmann-json3-dev libasio-dev libfmt-dev
   libarchive-dev libzstd-dev libsecret-1-dev libglib2.0-dev
+  libicu-dev
   # desktop shell
   qt6-base-dev qt6-webengine-dev qt6-webchannel-dev libqt6webenginecore6-bin
   xvfb xauth

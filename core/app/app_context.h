@@ -2,6 +2,7 @@
 
 #include "app/app_handle.h"
 #include "app/runtime.h"
+#include "services/keychain/credential_store.h"
 #include "state/shared_state.h"
 
 namespace corvane {
@@ -11,6 +12,7 @@ struct AppContext {
     SharedState& state;
     AppHandle& app;
     Runtime& runtime;
+    const CredentialStore& credentials;
 };
 
 }  // namespace corvane

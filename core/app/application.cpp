@@ -4,8 +4,8 @@
 
 namespace corvane {
 
-Application::Application(AppHandle& app, AppState initial)
-    : state_(std::move(initial)), context_{state_, app, runtime_}, dispatcher_(context_) {}
+Application::Application(AppHandle& app, const CredentialStore& credentials, AppState initial)
+    : state_(std::move(initial)), context_{state_, app, runtime_, credentials}, dispatcher_(context_) {}
 
 // Tasks still running hold references to the state: stop them before it goes.
 Application::~Application() { runtime_.finish(); }

@@ -16,7 +16,7 @@ namespace corvane {
 // set up before it is built.
 class Application {
 public:
-    explicit Application(AppHandle& app, AppState initial = make_default_state());
+    Application(AppHandle& app, const CredentialStore& credentials, AppState initial = make_default_state());
     ~Application();
 
     Application(const Application&) = delete;

@@ -1,16 +1,36 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "app/app_context.h"
 #include "models/auth.h"
 
 namespace corvane::commands {
 
+// The session manager: the session lives in the state only, the refresh
+// token and the saved login in the credential store.
+
 Result<UserInfo> login(AppContext& context, std::string email, std::string password);
 Result<void> logout(AppContext& context);
+// Restores a sign-in from the store at start-up: the refresh token first,
+// then the saved login. Null when neither works.
 Result<std::optional<UserInfo>> check_session(AppContext& context);
 Result<std::optional<std::string>> saved_email(AppContext& context);
+
+// Seconds before expiry at which a session is refreshed rather than used.
+inline constexpr std::int64_t kExpiryMarginSeconds = 300;
+
+// The session to send requests with: the one held, while more than the margin
+// is left, else a refreshed one, which then replaces it in the state. A failed
+// refresh changes nothing and is returned as it is.
+Result<Session> get_valid_session(AppContext& context);
+// The same, with the current time given (seconds since the Unix epoch).
+Result<Session> get_valid_session_at(AppContext& context, std::int64_t now);
+
+// Makes a restored session the current one, leaving the graph choice alone.
+Result<UserInfo> persist_restored_session(AppContext& context, Session session, std::string_view event_label);
 
 }  // namespace corvane::commands

@@ -18,6 +18,24 @@ struct Session {
     bool operator==(const Session&) const = default;
 };
 
+// The user record of a token response.
+struct AuthUser {
+    std::string id;
+    std::string email;
+
+    bool operator==(const AuthUser&) const = default;
+};
+
+// The body of a successful token response, from the backend or the auth service.
+struct AuthResponse {
+    std::string access_token;
+    std::string refresh_token;
+    std::int64_t expires_in = 0;  // seconds; may be zero or negative
+    AuthUser user;
+
+    bool operator==(const AuthResponse&) const = default;
+};
+
 // What the page learns about the signed-in user.
 struct UserInfo {
     std::string email;

@@ -1,5 +1,6 @@
 #include "text/utf8.h"
 
+#include <algorithm>
 #include <cstddef>
 
 namespace corvane {
@@ -71,6 +72,14 @@ std::string to_valid_utf8(std::string_view bytes) {
         }
     }
     return out;
+}
+
+std::string_view first_characters(std::string_view valid_utf8, std::size_t count) {
+    std::size_t end = 0;
+    for (std::size_t seen = 0; end < valid_utf8.size() && seen < count; ++seen) {
+        end += std::max<std::size_t>(sequence_length(valid_utf8, end), 1);
+    }
+    return valid_utf8.substr(0, end);
 }
 
 }  // namespace corvane

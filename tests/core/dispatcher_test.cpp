@@ -6,6 +6,7 @@
 
 #include "commands/dispatcher.h"
 #include "fake_app_handle.h"
+#include "memory_credential_store.h"
 
 namespace corvane {
 namespace {
@@ -27,7 +28,8 @@ protected:
     SharedState state{AppState{}};
     testing::FakeAppHandle app;
     Runtime runtime;
-    AppContext context{state, app, runtime};
+    testing::MemoryCredentialStore credentials;
+    AppContext context{state, app, runtime, credentials};
 };
 
 struct RejectionCase {

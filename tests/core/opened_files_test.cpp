@@ -4,6 +4,7 @@
 #include "app/opened_files.h"
 #include "commands/opened_files.h"
 #include "fake_app_handle.h"
+#include "memory_credential_store.h"
 #include "log_capture.h"
 
 namespace corvane {
@@ -44,7 +45,8 @@ protected:
     SharedState state{AppState{}};
     testing::FakeAppHandle app;
     Runtime runtime;
-    AppContext context{state, app, runtime};
+    testing::MemoryCredentialStore credentials;
+    AppContext context{state, app, runtime, credentials};
     testing::LogCapture log;
 };
 

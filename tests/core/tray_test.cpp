@@ -3,6 +3,9 @@
 
 #include "app/tray.h"
 #include "fake_app_handle.h"
+#include "memory_credential_store.h"
+#include "test_http_server.h"
+#include "test_state.h"
 
 namespace corvane {
 namespace {
@@ -35,10 +38,13 @@ TEST(TrayIcon, OnlyAReleasedLeftClickBringsTheWindowForward) {
 
 class TrayMenuTest : public ::testing::Test {
 protected:
-    SharedState state{AppState{}};
+    testing::TestHttpServer backend;
+    SharedState state{
+        testing::state_for_backend(backend.base_url(), {}, Session{"access", "refresh", "a@b.c", "u1", 0})};
     testing::FakeAppHandle app;
     Runtime runtime;
-    AppContext context{state, app, runtime};
+    testing::MemoryCredentialStore credentials;
+    AppContext context{state, app, runtime, credentials};
 };
 
 TEST_F(TrayMenuTest, ShowWindowDoesNotUnminimise) {
@@ -51,9 +57,14 @@ TEST_F(TrayMenuTest, QuitExitsWithZeroAtOnce) {
     EXPECT_EQ(app.exit_code(), 0);
 }
 
-TEST_F(TrayMenuTest, SignOutAsksThePageToSignInAndShowsTheWindow) {
+TEST_F(TrayMenuTest, SignOutSignsOutThenAsksThePageToSignInAndShowsTheWindow) {
+    credentials.put("refresh_token", "refresh");
     handle_tray_menu_choice(context, "sign_out");
     runtime.finish();
+    EXPECT_FALSE(state.with([](AppState& s) { return s.session.has_value(); }).value());
+    EXPECT_THAT(credentials.entries(), IsEmpty());
+    ASSERT_EQ(backend.requests().size(), 1u);
+    EXPECT_EQ(backend.requests()[0].target, "/api/v1/auth/logout");
     ASSERT_EQ(app.events().size(), 1u);
     EXPECT_EQ(app.events()[0], (testing::EmittedEvent{"auth-required", nullptr}));
     EXPECT_THAT(app.window_requests(), ElementsAre("show", "focus"));

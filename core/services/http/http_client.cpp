@@ -140,4 +140,13 @@ HttpRequest json_post(std::string url, std::string json_body) {
     return request;
 }
 
+HttpRequest empty_post(std::string url) {
+    HttpRequest request;
+    request.method = "POST";
+    request.url = std::move(url);
+    // Otherwise curl labels the empty body as a form.
+    request.headers.push_back("Content-Type:");
+    return request;
+}
+
 }  // namespace corvane

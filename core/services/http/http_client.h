@@ -67,5 +67,7 @@ private:
 std::string bearer_header(std::string_view access_token);
 HttpRequest http_get(std::string url);
 HttpRequest json_post(std::string url, std::string json_body);
+// A POST with no body and no content type at all.
+HttpRequest empty_post(std::string url);
 
 }  // namespace corvane

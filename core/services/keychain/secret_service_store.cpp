@@ -1,0 +1,110 @@
+#include "services/keychain/secret_service_store.h"
+
+#include <libsecret/secret.h>
+
+#include <memory>
+#include <string>
+
+#include "config/build_config.h"
+#include "text/utf8.h"
+
+namespace corvane {
+namespace {
+
+struct ErrorFree {
+    void operator()(GError* error) const { g_error_free(error); }
+};
+struct ObjectUnref {
+    void operator()(gpointer object) const { g_object_unref(object); }
+};
+struct HashTableUnref {
+    void operator()(GHashTable* table) const { g_hash_table_unref(table); }
+};
+struct ValueUnref {
+    void operator()(SecretValue* value) const { secret_value_unref(value); }
+};
+struct ItemListFree {
+    void operator()(GList* items) const { g_list_free_full(items, g_object_unref); }
+};
+
+using ErrorPtr = std::unique_ptr<GError, ErrorFree>;
+using ServicePtr = std::unique_ptr<SecretService, ObjectUnref>;
+using AttributesPtr = std::unique_ptr<GHashTable, HashTableUnref>;
+
+// Matching ignores the schema name, so items made by other tools with the
+// same two attributes (secret-tool store, say) are found too.
+const SecretSchema* schema() {
+    static const SecretSchema* const kSchema =
+        secret_schema_new(config::kAppIdentifier, SECRET_SCHEMA_DONT_MATCH_NAME, "service",
+                          SECRET_SCHEMA_ATTRIBUTE_STRING, "account", SECRET_SCHEMA_ATTRIBUTE_STRING, nullptr);
+    return kSchema;
+}
+
+AttributesPtr attributes_for(std::string_view account) {
+    const std::string account_text(account);
+    return AttributesPtr(
+        secret_attributes_build(schema(), "service", config::kAppIdentifier, "account", account_text.c_str(), nullptr));
+}
+
+std::string text_of(const ErrorPtr& error) { return error ? error->message : "unknown error"; }
+
+// The shared connection with an open session, so secrets travel encrypted.
+std::expected<ServicePtr, std::string> connect() {
+    GError* raw_error = nullptr;
+    ServicePtr service(secret_service_get_sync(SECRET_SERVICE_OPEN_SESSION, nullptr, &raw_error));
+    ErrorPtr error(raw_error);
+    if (!service) return std::unexpected(text_of(error));
+    return service;
+}
+
+}  // namespace
+
+Result<std::optional<std::string>> SecretServiceStore::lookup(std::string_view account) const {
+    const auto failure = [](std::string detail) {
+        return std::unexpected(AppError::internal("Could not read Apple Keychain: " + detail));
+    };
+    const auto service = connect();
+    if (!service) return failure(service.error());
+
+    GError* raw_error = nullptr;
+    const std::unique_ptr<GList, ItemListFree> items(secret_service_search_sync(
+        service->get(), schema(), attributes_for(account).get(), SECRET_SEARCH_LOAD_SECRETS, nullptr, &raw_error));
+    const ErrorPtr error(raw_error);
+    if (error) return failure(text_of(error));
+    if (!items) return std::nullopt;
+
+    auto* item = static_cast<SecretItem*>(items->data);
+    if (secret_item_get_locked(item)) return failure("the keyring is locked");
+    const std::unique_ptr<SecretValue, ValueUnref> value(secret_item_get_secret(item));
+    if (!value) return failure("the keyring did not hand out the secret");
+    gsize length = 0;
+    const gchar* data = secret_value_get(value.get(), &length);
+    return to_valid_utf8(std::string_view(data, length));
+}
+
+Result<void> SecretServiceStore::write(std::string_view account, std::string_view value) const {
+    const auto service = connect();
+    if (!service) return std::unexpected(AppError::internal("Could not access Apple Keychain: " + service.error()));
+
+    const std::unique_ptr<SecretValue, ValueUnref> secret(
+        secret_value_new(value.data(), static_cast<gssize>(value.size()), "text/plain"));
+    const std::string label = std::string(config::kProductName) + " " + std::string(account);
+    GError* raw_error = nullptr;
+    // Storing replaces an item with the same attributes instead of adding a second.
+    const gboolean stored = secret_service_store_sync(service->get(), schema(), attributes_for(account).get(),
+                                                      SECRET_COLLECTION_DEFAULT, label.c_str(), secret.get(), nullptr,
+                                                      &raw_error);
+    const ErrorPtr error(raw_error);
+    if (!stored) return std::unexpected(AppError::internal("Apple Keychain save failed: " + text_of(error)));
+    return {};
+}
+
+void SecretServiceStore::remove(std::string_view account) const {
+    const auto service = connect();
+    if (!service) return;
+    GError* raw_error = nullptr;
+    (void)secret_service_clear_sync(service->get(), schema(), attributes_for(account).get(), nullptr, &raw_error);
+    const ErrorPtr ignored(raw_error);
+}
+
+}  // namespace corvane

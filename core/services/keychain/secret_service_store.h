@@ -1,0 +1,18 @@
+#pragma once
+
+#include "services/keychain/credential_store.h"
+
+namespace corvane {
+
+// The desktop's Secret Service (GNOME Keyring, KWallet) over D-Bus. Items carry
+// the string attributes "service" (the application identifier) and "account",
+// so `secret-tool lookup service io.corvane.desktop account refresh_token`
+// finds them. A missing service or a locked item is a failure, not an absence.
+class SecretServiceStore final : public CredentialStore {
+protected:
+    Result<std::optional<std::string>> lookup(std::string_view account) const override;
+    Result<void> write(std::string_view account, std::string_view value) const override;
+    void remove(std::string_view account) const override;
+};
+
+}  // namespace corvane
