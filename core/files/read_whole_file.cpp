@@ -1,11 +1,13 @@
 #include "files/read_whole_file.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <system_error>
+#include <utility>
 
 #include "errors/conversions.h"
 
@@ -28,30 +30,60 @@ private:
     int fd_;
 };
 
+char* map_memory(std::size_t bytes) {
+    void* memory = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (memory == MAP_FAILED) return nullptr;
+    // Only a hint: without huge pages the memory works the same, just slower to fill.
+    (void)::madvise(memory, bytes, MADV_HUGEPAGE);
+    return static_cast<char*>(memory);
+}
+
 }  // namespace
 
-Result<std::string> read_whole_file(const std::string& path) {
+FileBytes::~FileBytes() {
+    if (data_) ::munmap(data_, capacity_);
+}
+
+FileBytes::FileBytes(FileBytes&& other) noexcept
+    : data_(std::exchange(other.data_, nullptr)), size_(std::exchange(other.size_, 0)),
+      capacity_(std::exchange(other.capacity_, 0)) {}
+
+FileBytes& FileBytes::operator=(FileBytes&& other) noexcept {
+    if (this != &other) {
+        if (data_) ::munmap(data_, capacity_);
+        data_ = std::exchange(other.data_, nullptr);
+        size_ = std::exchange(other.size_, 0);
+        capacity_ = std::exchange(other.capacity_, 0);
+    }
+    return *this;
+}
+
+Result<FileBytes> read_whole_file(const std::string& path) {
     const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (file.get() < 0) return std::unexpected(from_io_error(last_error()));
-
     struct stat info {};
     if (::fstat(file.get(), &info) != 0) return std::unexpected(from_io_error(last_error()));
 
-    // Sized once from the metadata so a 50 MB file costs 50 MB, not a doubling
-    // buffer; one spare byte notices a file that grew since.
-    std::string bytes(static_cast<std::size_t>(info.st_size > 0 ? info.st_size : 0) + 1, '\0');
-    std::size_t filled = 0;
+    FileBytes bytes;
+    // One spare byte notices a file that grew since its size was taken.
+    bytes.capacity_ = static_cast<std::size_t>(info.st_size > 0 ? info.st_size : 0) + 1;
+    bytes.data_ = map_memory(bytes.capacity_);
+    if (!bytes.data_) return std::unexpected(from_io_error(std::make_error_code(std::errc::not_enough_memory)));
     for (;;) {
-        if (filled == bytes.size()) bytes.resize(bytes.size() * 2);
-        const ssize_t got = ::read(file.get(), bytes.data() + filled, bytes.size() - filled);
+        if (bytes.size_ == bytes.capacity_) {
+            void* grown = ::mremap(bytes.data_, bytes.capacity_, bytes.capacity_ * 2, MREMAP_MAYMOVE);
+            if (grown == MAP_FAILED) return std::unexpected(from_io_error(last_error()));
+            bytes.data_ = static_cast<char*>(grown);
+            bytes.capacity_ *= 2;
+        }
+        const ssize_t got = ::read(file.get(), bytes.data_ + bytes.size_, bytes.capacity_ - bytes.size_);
         if (got < 0) {
             if (errno == EINTR) continue;
             return std::unexpected(from_io_error(last_error()));
         }
         if (got == 0) break;
-        filled += static_cast<std::size_t>(got);
+        bytes.size_ += static_cast<std::size_t>(got);
     }
-    bytes.resize(filled);
     return bytes;
 }
 

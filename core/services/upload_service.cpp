@@ -138,14 +138,14 @@ asio::awaitable<Result<UploadResult>> upload_file(const HttpClient& http, std::s
     const std::string name = local_file_name(path);
     const Result<std::uint64_t> size = validate_file(path);
     if (!size) co_return std::unexpected(size.error());
-    const Result<std::string> bytes = read_whole_file(path);
+    const Result<FileBytes> bytes = read_whole_file(path);
     if (!bytes) co_return std::unexpected(bytes.error());
     const std::string_view content_type = content_type_for(path).value_or("");
     const UploadTarget target = target_for(graph_id);
     log::info("upload_prepared",
               {{"filename", name}, {"size_bytes", *size}, {"mime", content_type}, {"graph_id", target.label()}});
 
-    const FileToSend file{.bytes = *bytes, .name = name, .content_type = content_type};
+    const FileToSend file{.bytes = bytes->view(), .name = name, .content_type = content_type};
     for (int attempt = 1;; ++attempt) {
         Result<UploadResult> outcome = upload_once(http, base_url, access_token, file, target);
         if (outcome || !is_retryable(outcome.error()) || attempt == kMaxAttempts) co_return outcome;
