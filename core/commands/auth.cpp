@@ -4,22 +4,14 @@
 
 #include "log/log.h"
 #include "services/auth_service.h"
+#include "state/backend_connection.h"
 #include "text/email.h"
 #include "time/unix_time.h"
 
 namespace corvane::commands {
 namespace {
 
-// What a request needs from the state, copied out so that the lock is free
-// while the request runs.
-struct Connection {
-    std::shared_ptr<const HttpClient> http;
-    std::string api_base_url;
-};
-
-Result<Connection> connection_of(AppContext& context) {
-    return context.state.with([](AppState& state) { return Connection{state.http_client, state.api_base_url}; });
-}
+Result<BackendConnection> connection_of(AppContext& context) { return context.state.with(backend_connection_of); }
 
 UserInfo user_info_of(const Session& session) { return UserInfo{session.email, session.user_id}; }
 
@@ -56,7 +48,8 @@ Result<UserInfo> login(AppContext& context, std::string email, std::string passw
     const auto connection = connection_of(context);
     if (!connection) return std::unexpected(connection.error());
 
-    auto session = auth_service::login(*connection->http, connection->api_base_url, normalised, password);
+    auto session = auth_service::login(*connection->http, connection->api_base_url, normalised, password,
+                                       connection->auth_service());
     if (!session) {
         log::warn("login_failed", {{"message", session.error().user_message()}});
         return std::unexpected(session.error());
@@ -82,11 +75,11 @@ Result<UserInfo> login(AppContext& context, std::string email, std::string passw
 Result<void> logout(AppContext& context) {
     struct SignedOut {
         std::optional<std::string> access_token;
-        Connection connection;
+        BackendConnection connection;
     };
     const auto signed_out = context.state.with([](AppState& state) {
         SignedOut taken{state.session ? std::optional(state.session->access_token) : std::nullopt,
-                        {state.http_client, state.api_base_url}};
+                        backend_connection_of(state)};
         state.session.reset();
         state.active_graph.reset();
         state.graphs.clear();
@@ -94,8 +87,9 @@ Result<void> logout(AppContext& context) {
     });
     if (!signed_out) return std::unexpected(signed_out.error());
 
-    const Connection& connection = signed_out->connection;
-    auth_service::logout(*connection.http, connection.api_base_url, signed_out->access_token);
+    const BackendConnection& connection = signed_out->connection;
+    auth_service::logout(*connection.http, connection.api_base_url, signed_out->access_token,
+                         connection.auth_service());
     forget_saved_login(context.credentials);
     return {};
 }
@@ -108,7 +102,8 @@ Result<std::optional<UserInfo>> check_session(AppContext& context) {
     const auto refresh_token = store.get_secret(accounts::kRefreshToken);
     if (!refresh_token) return std::unexpected(refresh_token.error());
     if (*refresh_token) {
-        auto session = auth_service::refresh(*connection->http, connection->api_base_url, **refresh_token);
+        auto session = auth_service::refresh(*connection->http, connection->api_base_url, **refresh_token,
+                                             connection->auth_service());
         if (session) {
             save_refreshed_session(store, *session);
             return persist_restored_session(context, *std::move(session), "session_restored");
@@ -122,7 +117,8 @@ Result<std::optional<UserInfo>> check_session(AppContext& context) {
     if (!*saved_login) return std::nullopt;
     const SavedLogin& stored = **saved_login;
 
-    auto session = auth_service::login(*connection->http, connection->api_base_url, stored.email, stored.password);
+    auto session = auth_service::login(*connection->http, connection->api_base_url, stored.email, stored.password,
+                                       connection->auth_service());
     if (!session) {
         log::warn("saved_login_failed", {{"message", session.error().user_message()}});
         forget_saved_login(store);
@@ -141,10 +137,10 @@ Result<Session> get_valid_session(AppContext& context) { return get_valid_sessio
 Result<Session> get_valid_session_at(AppContext& context, std::int64_t now) {
     struct Held {
         std::optional<Session> session;
-        Connection connection;
+        BackendConnection connection;
     };
-    const auto held = context.state.with(
-        [](AppState& state) { return Held{state.session, {state.http_client, state.api_base_url}}; });
+    const auto held =
+        context.state.with([](AppState& state) { return Held{state.session, backend_connection_of(state)}; });
     if (!held) return std::unexpected(held.error());
     if (!held->session) return std::unexpected(AppError::auth("Please sign in again.", true));
 
@@ -152,8 +148,9 @@ Result<Session> get_valid_session_at(AppContext& context, std::int64_t now) {
     // cannot overflow.
     if (now + kExpiryMarginSeconds < held->session->expires_at) return *held->session;
 
-    const Connection& connection = held->connection;
-    auto refreshed = auth_service::refresh(*connection.http, connection.api_base_url, held->session->refresh_token);
+    const BackendConnection& connection = held->connection;
+    auto refreshed = auth_service::refresh(*connection.http, connection.api_base_url, held->session->refresh_token,
+                                           connection.auth_service());
     if (!refreshed) return std::unexpected(refreshed.error());
     save_refreshed_session(context.credentials, *refreshed);
 

@@ -78,7 +78,7 @@ asio::awaitable<Result<UploadResult>> upload_file(AppContext& context, std::stri
         // The token was refused although it looked valid (revoked, or a clock
         // out of step): one refresh, kept in memory only, and one more try.
         log::warn("upload_auth_retry", {{"filename", name}});
-        const Result<Session> refreshed = auth_service::refresh(http, base_url, session->refresh_token);
+        const Result<Session> refreshed = auth_service::refresh(http, base_url, session->refresh_token, plan->connection.auth_service());
         if (!refreshed) co_return std::unexpected(refreshed.error());
         const auto replaced = context.state.with([&refreshed](AppState& state) { state.session = *refreshed; });
         if (!replaced) co_return std::unexpected(replaced.error());

@@ -14,6 +14,7 @@ std::string api_base_url_from(const log::EnvironmentLookup& environment) {
 AppState make_default_state(const log::EnvironmentLookup& environment) {
     AppState state;
     state.api_base_url = api_base_url_from(environment);
+    state.auth_base_url = config::kAuthBaseUrl;
     state.http_client = std::make_shared<const HttpClient>();
     return state;
 }

@@ -20,6 +20,9 @@ struct AppState {
     std::vector<Graph> graphs;
     std::vector<std::string> pending_opened_files;  // oldest first, no two equal
     std::string api_base_url;
+    // Where sign-in goes when the backend has no auth routes: the built-in
+    // auth service, unless a front end for tests points it at a local one.
+    std::string auth_base_url;
     // Shared, not copied: every holder of the pointer uses the same connections.
     std::shared_ptr<const HttpClient> http_client;
 };

@@ -1,5 +1,6 @@
 #include "interactive_child.h"
 
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -9,13 +10,17 @@
 namespace corvane::testing {
 
 InteractiveChild::InteractiveChild(const std::string& program, const std::vector<std::string>& arguments,
-                                   const std::map<std::string, std::string>& environment) {
+                                   const std::map<std::string, std::string>& environment,
+                                   const std::string& error_path) {
     int in[2], out[2];
     if (::pipe(in) != 0 || ::pipe(out) != 0) throw std::runtime_error("pipe failed");
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, in[0], 0);
     posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    if (!error_path.empty()) {
+        posix_spawn_file_actions_addopen(&actions, 2, error_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    }
     for (int fd : {in[0], in[1], out[0], out[1]}) posix_spawn_file_actions_addclose(&actions, fd);
 
     std::vector<std::string> argv_storage{program};
@@ -64,10 +69,14 @@ std::optional<std::string> InteractiveChild::read_line() {
     return result;
 }
 
-int InteractiveChild::finish() {
-    if (pid_ < 0) return -1;
+void InteractiveChild::close_input() {
     if (input_ >= 0) ::close(input_);
     input_ = -1;
+}
+
+int InteractiveChild::finish() {
+    if (pid_ < 0) return -1;
+    close_input();
     while (read_line()) {
     }
     std::fclose(output_);

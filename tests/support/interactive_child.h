@@ -23,6 +23,8 @@ public:
     InteractiveChild& operator=(const InteractiveChild&) = delete;
 
     void write_line(const std::string& line);
+    // Ends its standard input, as the end of a script would.
+    void close_input();
     // The next line of standard output without its line feed; nothing at its end.
     std::optional<std::string> read_line();
     // Closes standard input and waits for the exit; the exit code, -1 when killed.

@@ -1,0 +1,64 @@
+#include "dev_server_process.h"
+
+#include <gtest/gtest.h>
+#include <httplib.h>
+#include <signal.h>
+
+#include <algorithm>
+#include <regex>
+
+namespace corvane::testing {
+
+using namespace std::chrono_literals;
+
+DevServerProcess::DevServerProcess(const std::string& data_folder, const std::vector<std::string>& options)
+    : child_(CORVANE_DEVSERVER_PATH, [&] {
+          std::vector<std::string> arguments{"--port", "0", "--data-dir", data_folder};
+          arguments.insert(arguments.end(), options.begin(), options.end());
+          return arguments;
+      }(),
+             {{"PATH", "/usr/bin:/bin"}}) {
+    if (!child_.wait_for_lines(kBannerLines, WatchedChild::Clock::now() + 10s)) {
+        ADD_FAILURE() << "corvane-devserver did not start";
+        return;
+    }
+    const std::vector<std::string> banner = child_.lines();
+    std::smatch match;
+    if (std::regex_match(banner[0], match, std::regex("listening on (http://127\\.0\\.0\\.1:[0-9]+)"))) {
+        base_url_ = match[1];
+    } else {
+        ADD_FAILURE() << "unexpected first line: " << banner[0];
+    }
+    if (std::regex_match(banner[1], match, std::regex("demo account: (\\S+)  password: (.+)"))) {
+        email_ = match[1];
+        password_ = match[2];
+    } else {
+        ADD_FAILURE() << "unexpected second line: " << banner[1];
+    }
+}
+
+DevServerProcess::~DevServerProcess() {
+    child_.send_signal(SIGTERM);
+    EXPECT_EQ(child_.finish(WatchedChild::Clock::now() + 10s), 0) << "corvane-devserver did not stop cleanly";
+}
+
+Json DevServerProcess::received_uploads() const {
+    httplib::Client client(base_url_);
+    client.set_read_timeout(10);
+    const auto response = client.Get("/dev/uploads");
+    if (!response || response->status != 200) {
+        ADD_FAILURE() << "GET /dev/uploads failed";
+        return Json::array();
+    }
+    return Json::parse(response->body);
+}
+
+std::vector<std::string> DevServerProcess::log_lines() const { return child_.lines(kBannerLines); }
+
+std::vector<std::string> DevServerProcess::banner() const {
+    std::vector<std::string> lines = child_.lines();
+    lines.resize(std::min(lines.size(), kBannerLines));
+    return lines;
+}
+
+}  // namespace corvane::testing
