@@ -1,17 +1,65 @@
 #include "commands/graphs.h"
 
-#include "commands/not_available.h"
+#include "commands/auth.h"
+#include "log/log.h"
+#include "services/graph_service.h"
+#include "state/backend_connection.h"
 
 namespace corvane::commands {
+namespace {
 
-Result<std::vector<Graph>> list_graphs(AppContext&) { return std::unexpected(not_available_yet("list_graphs")); }
-
-Result<std::optional<Graph>> get_active_graph(AppContext&) {
-    return std::unexpected(not_available_yet("get_active_graph"));
+// The graph uploads go to when the user has not chosen: the first one the
+// backend marks as default, else simply the first.
+std::optional<Graph> preferred_graph(const std::vector<Graph>& graphs) {
+    for (const Graph& graph : graphs) {
+        if (graph.is_default) return graph;
+    }
+    if (graphs.empty()) return std::nullopt;
+    return graphs.front();
 }
 
-Result<void> set_active_graph(AppContext&, std::string) {
-    return std::unexpected(not_available_yet("set_active_graph"));
+}  // namespace
+
+Result<std::vector<Graph>> list_graphs(AppContext& context) {
+    const Result<Session> session = get_valid_session(context);
+    if (!session) return std::unexpected(session.error());
+    const auto connection = context.state.with(backend_connection_of);
+    if (!connection) return std::unexpected(connection.error());
+
+    Result<std::vector<Graph>> graphs =
+        graph_service::list_graphs(*connection->http, connection->api_base_url, session->access_token);
+    if (!graphs) return graphs;
+    log::info("graphs_loaded", {{"count", graphs->size()}});
+
+    // A choice already made stands, even when the new list lacks it: the user
+    // (or an overlapping call) made it, and only set_active_graph changes it.
+    const auto stored = context.state.with([&graphs](AppState& state) {
+        state.graphs = *graphs;
+        if (!state.active_graph) state.active_graph = preferred_graph(*graphs);
+    });
+    if (!stored) return std::unexpected(stored.error());
+    return graphs;
+}
+
+Result<std::optional<Graph>> get_active_graph(AppContext& context) {
+    return context.state.with([](AppState& state) { return state.active_graph; });
+}
+
+Result<void> set_active_graph(AppContext& context, std::string graph_id) {
+    const auto found = context.state.with([&graph_id](AppState& state) {
+        for (const Graph& graph : state.graphs) {
+            if (graph.id == graph_id) {
+                state.active_graph = graph;
+                return true;
+            }
+        }
+        return false;
+    });
+    if (!found) return std::unexpected(found.error());
+    // An unknown id changes nothing: the previous choice, or none, stays. The
+    // message is the one the page has always shown for this case.
+    if (!*found) return std::unexpected(AppError::graph("The selected graph no longer exists. Switched to default."));
+    return {};
 }
 
 }  // namespace corvane::commands

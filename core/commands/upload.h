@@ -6,12 +6,13 @@
 #include <vector>
 
 #include "app/app_context.h"
+#include "models/upload.h"
 
 namespace corvane::commands {
 
 Result<std::vector<std::string>> expand_upload_paths(AppContext& context, std::vector<std::string> paths);
 
 // Waits between attempts on timers, so it runs as a coroutine.
-asio::awaitable<Result<Json>> upload_file(AppContext& context, std::string file_path, bool window_visible);
+asio::awaitable<Result<UploadResult>> upload_file(AppContext& context, std::string file_path, bool window_visible);
 
 }  // namespace corvane::commands

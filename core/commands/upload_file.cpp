@@ -1,10 +1,107 @@
-#include "commands/not_available.h"
+#include <optional>
+#include <string>
+
+#include "commands/auth.h"
+#include "commands/graphs.h"
 #include "commands/upload.h"
+#include "errors/conversions.h"
+#include "files/path_name.h"
+#include "log/log.h"
+#include "services/auth_service.h"
+#include "services/upload_service.h"
+#include "state/backend_connection.h"
+#include "text/utf8.h"
 
 namespace corvane::commands {
+namespace {
 
-asio::awaitable<Result<Json>> upload_file(AppContext&, std::string, bool) {
-    co_return std::unexpected(not_available_yet("upload_file"));
+constexpr std::string_view kUploadStatusEvent = "upload-status";
+
+// How the page's events and the command's log lines name the file.
+std::string command_file_name(std::string_view path) {
+    const std::optional<std::string_view> name = last_path_component(path);
+    return name ? to_valid_utf8(*name) : "file";
+}
+
+Result<void> emit_status(AppContext& context, const UploadStatusEvent& event) {
+    const ShellResult emitted = context.app.emit(kUploadStatusEvent, Json(event));
+    if (!emitted) return std::unexpected(from_shell_error(emitted.error()));
+    return {};
+}
+
+struct UploadPlan {
+    BackendConnection connection;
+    std::optional<std::string> graph_id;  // none: the backend's own default
+};
+
+// Loads the graphs first when the page has not (it may upload before its
+// list arrived), so that the catalogue's choice of active graph applies.
+Result<UploadPlan> plan_upload(AppContext& context) {
+    const auto needs_graphs =
+        context.state.with([](AppState& state) { return state.graphs.empty() || !state.active_graph; });
+    if (!needs_graphs) return std::unexpected(needs_graphs.error());
+    if (*needs_graphs) {
+        if (auto loaded = list_graphs(context); !loaded) return std::unexpected(loaded.error());
+    }
+
+    const auto plan = context.state.with([](AppState& state) -> std::optional<UploadPlan> {
+        if (!state.active_graph) return std::nullopt;
+        std::optional<std::string> graph_id;
+        if (state.active_graph->id != "default") graph_id = state.active_graph->id;
+        return UploadPlan{backend_connection_of(state), std::move(graph_id)};
+    });
+    if (!plan) return std::unexpected(plan.error());
+    if (!*plan) return std::unexpected(AppError::graph("No graph selected."));
+    return **plan;
+}
+
+}  // namespace
+
+asio::awaitable<Result<UploadResult>> upload_file(AppContext& context, std::string file_path, bool window_visible) {
+    const std::string name = command_file_name(file_path);
+    if (auto started = emit_status(context, UploadStatusEvent::started(name)); !started) {
+        co_return std::unexpected(started.error());
+    }
+
+    const Result<Session> session = get_valid_session(context);
+    if (!session) co_return std::unexpected(session.error());
+    const Result<UploadPlan> plan = plan_upload(context);
+    if (!plan) co_return std::unexpected(plan.error());
+    const HttpClient& http = *plan->connection.http;
+    const std::string& base_url = plan->connection.api_base_url;
+    const std::string graph_label = plan->graph_id.value_or("default");
+    log::info("upload_started", {{"filename", name}, {"graph_id", graph_label}});
+
+    Result<UploadResult> outcome =
+        co_await upload_service::upload_file(http, base_url, session->access_token, file_path, plan->graph_id);
+    if (!outcome && outcome.error().kind() == AppError::Kind::Auth) {
+        // The token was refused although it looked valid (revoked, or a clock
+        // out of step): one refresh, kept in memory only, and one more try.
+        log::warn("upload_auth_retry", {{"filename", name}});
+        const Result<Session> refreshed = auth_service::refresh(http, base_url, session->refresh_token);
+        if (!refreshed) co_return std::unexpected(refreshed.error());
+        const auto replaced = context.state.with([&refreshed](AppState& state) { state.session = *refreshed; });
+        if (!replaced) co_return std::unexpected(replaced.error());
+        outcome =
+            co_await upload_service::upload_file(http, base_url, refreshed->access_token, file_path, plan->graph_id);
+    }
+
+    if (!outcome) {
+        log::warn("upload_failed", {{"filename", name}, {"message", outcome.error().user_message()}});
+        const auto failed = emit_status(context, UploadStatusEvent::failed(name, outcome.error().user_message()));
+        if (!failed) co_return std::unexpected(failed.error());
+        co_return outcome;
+    }
+    log::info("upload_completed", {{"filename", outcome->filename},
+                                   {"file_id", outcome->file_id},
+                                   {"graph_id", outcome->graph_id},
+                                   {"status", outcome->status}});
+    if (window_visible) {
+        if (auto complete = emit_status(context, UploadStatusEvent::complete(name)); !complete) {
+            co_return std::unexpected(complete.error());
+        }
+    }
+    co_return outcome;
 }
 
 }  // namespace corvane::commands

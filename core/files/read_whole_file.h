@@ -1,0 +1,38 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "errors/app_error.h"
+
+namespace corvane {
+
+// A file's bytes held in memory of their own. Large files are the point (an
+// upload of 50 MB), so the memory is mapped directly and asked to be backed
+// by huge pages: faulting in 12,800 small pages one by one costs more than
+// reading the file.
+class FileBytes {
+public:
+    FileBytes() = default;
+    ~FileBytes();
+    FileBytes(FileBytes&& other) noexcept;
+    FileBytes& operator=(FileBytes&& other) noexcept;
+    FileBytes(const FileBytes&) = delete;
+    FileBytes& operator=(const FileBytes&) = delete;
+
+    std::string_view view() const { return {data_, size_}; }
+
+private:
+    friend Result<FileBytes> read_whole_file(const std::string& path);
+
+    char* data_ = nullptr;
+    std::size_t size_ = 0;
+    std::size_t capacity_ = 0;
+};
+
+// The file's bytes as they are on disk at the moment of reading. Failures are
+// the input/output conversion (a File error with an empty path).
+Result<FileBytes> read_whole_file(const std::string& path);
+
+}  // namespace corvane

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "json/json.h"
+
+namespace corvane {
+
+// What a successful upload gives the page. `status` is always "processing":
+// the backend builds the graph from the file after it has answered.
+struct UploadResult {
+    std::string file_id;
+    std::string filename;
+    std::uint64_t size_bytes = 0;
+    std::string status = "processing";
+    std::string graph_id;
+    std::optional<std::string> node_key;
+
+    bool operator==(const UploadResult&) const = default;
+};
+
+void to_json(Json& json, const UploadResult& result);
+
+// The payload of an "upload-status" event.
+struct UploadStatusEvent {
+    std::string kind;  // "started", "complete" or "failed"
+    std::string filename;
+    std::optional<std::string> message;  // the error's message, for "failed" only
+
+    static UploadStatusEvent started(std::string filename) { return {"started", std::move(filename), {}}; }
+    static UploadStatusEvent complete(std::string filename) { return {"complete", std::move(filename), {}}; }
+    static UploadStatusEvent failed(std::string filename, std::string message) {
+        return {"failed", std::move(filename), std::move(message)};
+    }
+};
+
+void to_json(Json& json, const UploadStatusEvent& event);
+
+}  // namespace corvane

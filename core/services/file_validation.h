@@ -1,0 +1,23 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "errors/app_error.h"
+
+namespace corvane::upload_service {
+
+inline constexpr std::uint64_t kMaxUploadBytes = 50ull * 1024 * 1024;
+
+// Whether a local file may be uploaded, judged from its metadata (links
+// followed) and its name only: the size in bytes, or the File error that tells
+// the user why not. Opens nothing and logs nothing.
+Result<std::uint64_t> validate_file(const std::string& path);
+
+// The content type a file of this path is sent with, chosen by its extension
+// in any letter case; nothing when the extension is not accepted.
+std::optional<std::string_view> content_type_for(std::string_view path);
+
+}  // namespace corvane::upload_service

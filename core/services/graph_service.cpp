@@ -1,0 +1,65 @@
+#include "services/graph_service.h"
+
+#include <array>
+#include <string>
+
+#include "errors/conversions.h"
+#include "log/log.h"
+#include "services/graph_list_payload.h"
+#include "text/utf8.h"
+
+namespace corvane::graph_service {
+namespace {
+
+constexpr std::array<std::string_view, 2> kGraphRoutes{"/api/v1/graphs", "/api/graphs"};
+constexpr std::size_t kLoggedBodyCharacters = 300;
+
+// The start of a body for the log, cut at a character boundary, never inside one.
+std::string first_characters(std::string_view body, std::size_t count) {
+    const std::string text = to_valid_utf8(body);
+    std::size_t end = 0;
+    for (std::size_t characters = 0; end < text.size() && characters < count; ++characters) {
+        do {
+            ++end;
+        } while (end < text.size() && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80);
+    }
+    return text.substr(0, end);
+}
+
+}  // namespace
+
+Graph fallback_default_graph() { 
+    return Graph{.id = "default", .label = "Default", .is_default = true, .node_count = std::nullopt};
+}
+
+Result<std::vector<Graph>> list_graphs(const HttpClient& http, std::string_view base_url,
+                                       std::string_view access_token) {
+    for (std::string_view route : kGraphRoutes) {
+        HttpRequest request = http_get(std::string(base_url) + std::string(route));
+        request.headers.push_back(bearer_header(access_token));
+        const Result<HttpResponse> response = http.send(request);
+        if (!response) return std::unexpected(response.error());
+        log::info("graphs_response", {{"endpoint", route}, {"status", response->status}});
+
+        if (response->status == 404) continue;
+        if (response->status == 401) {
+            return std::unexpected(AppError::auth("Your session has expired. Please sign in again.", true));
+        }
+        if (response->status < 200 || response->status > 299) {
+            log::warn("graphs_unexpected_response",
+                      {{"endpoint", route},
+                       {"status", response->status},
+                       {"body", first_characters(response->body, kLoggedBodyCharacters)}});
+            return std::unexpected(AppError::graph("Couldn't load your graphs."));
+        }
+        std::optional<std::vector<Graph>> graphs = decode_graph_list(response->body);
+        // An undecodable answer is a transfer that went wrong, as far as the user is concerned.
+        if (!graphs) return std::unexpected(from_http_error(CURLE_WEIRD_SERVER_REPLY));
+        log::info("graphs_parsed", {{"endpoint", route}, {"count", graphs->size()}});
+        return *std::move(graphs);
+    }
+    log::warn("graphs_routes_not_found_using_default");
+    return std::vector{fallback_default_graph()};
+}
+
+}  // namespace corvane::graph_service

@@ -1,0 +1,158 @@
+#include "services/upload_service.h"
+
+#include <asio/redirect_error.hpp>
+#include <asio/steady_timer.hpp>
+#include <asio/this_coro.hpp>
+#include <asio/use_awaitable.hpp>
+
+#include <array>
+
+#include "errors/conversions.h"
+#include "files/path_name.h"
+#include "files/read_whole_file.h"
+#include "log/log.h"
+#include "services/file_validation.h"
+#include "services/multipart_form.h"
+#include "services/upload_response.h"
+#include "text/utf8.h"
+
+namespace corvane::upload_service {
+namespace {
+
+constexpr std::array<std::string_view, 2> kUploadRoutes{"/api/v1/files/upload", "/api/files/upload"};
+
+// Everything one request needs to know about the file; the bytes are the one
+// copy read from disk, shared by every attempt.
+struct FileToSend {
+    std::string_view bytes;
+    std::string_view name;
+    std::string_view content_type;
+};
+
+// The graph an upload is addressed to: none for the backend's own choice.
+struct UploadTarget {
+    std::optional<std::string> graph_id;
+
+    std::string_view label() const { return graph_id ? std::string_view(*graph_id) : "default"; }
+};
+
+UploadTarget target_for(const std::optional<std::string>& graph_id) {
+    if (!graph_id || *graph_id == "default") return UploadTarget{std::nullopt};
+    return UploadTarget{graph_id};
+}
+
+AppError error_for_status(long status, const std::string& filename) {
+    switch (status) {
+    case 401: return AppError::auth("Your session has expired. Please sign in again.", true);
+    case 413: return AppError::upload("Server rejected the file because it's too large.", filename, false);
+    case 415: return AppError::upload("Server doesn't recognize this file type.", filename, false);
+    case 429: return AppError::upload("Too many uploads. Waiting a moment before retrying...", filename, true);
+    default: break;
+    }
+    if (status >= 500 && status <= 599) {
+        return AppError::upload("Something went wrong on our end. Try again in a moment.", filename, true);
+    }
+    return AppError::upload("Upload failed. Try again.", filename, true);
+}
+
+bool is_retryable(const AppError& error) {
+    return error.kind() == AppError::Kind::Network ||
+           (error.kind() == AppError::Kind::Upload && error.recoverable());
+}
+
+Result<HttpResponse> send_upload_request(const HttpClient& http, std::string url, std::string_view endpoint,
+                                         std::string_view access_token, const FileToSend& file,
+                                         const UploadTarget& target) {
+    const Result<SingleFileForm> form = encode_single_file_form("file", file.name, file.content_type, file.bytes);
+    if (!form) return std::unexpected(form.error());
+
+    HttpRequest request;
+    request.method = "POST";
+    request.url = std::move(url);
+    request.headers.push_back(bearer_header(access_token));
+    if (target.graph_id) request.headers.push_back("X-Graph-Id: " + *target.graph_id);
+    request.headers.push_back("Content-Type: " + form->content_type);
+    request.body = form->preamble;
+    request.body_pieces = {file.bytes, form->epilogue};
+
+    Result<HttpResponse> response = http.send(request);
+    if (!response) return response;
+    log::info("upload_http_response",
+              {{"endpoint", endpoint}, {"status", response->status}, {"graph_id", target.label()}});
+    return response;
+}
+
+Result<UploadResult> upload_once(const HttpClient& http, std::string_view base_url, std::string_view access_token,
+                                 const FileToSend& file, const UploadTarget& target) {
+    Result<HttpResponse> response;
+    for (std::string_view route : kUploadRoutes) {
+        response = send_upload_request(http, std::string(base_url) + std::string(route), route, access_token, file,
+                                       target);
+        if (!response || response->status != 404) break;
+    }
+    if (!response) return std::unexpected(response.error());
+
+    const std::string filename(file.name);
+    if (response->status < 200 || response->status > 299) {
+        return std::unexpected(error_for_status(response->status, filename));
+    }
+    const std::optional<BackendUploadResponse> parsed = parse_upload_response(response->body);
+    // A body that is not the agreed answer is treated like a transfer that broke.
+    if (!parsed) return std::unexpected(from_http_error(CURLE_WEIRD_SERVER_REPLY));
+    log::info("upload_response_parsed", {{"filename", filename},
+                                         {"file_id", parsed->file_id.value_or("")},
+                                         {"original_name", parsed->original_name.value_or("")},
+                                         {"size_bytes", parsed->size_bytes.value_or(0)}});
+    return UploadResult{
+        .file_id = parsed->file_id.value_or(""),
+        .filename = parsed->original_name.value_or(filename),
+        .size_bytes = parsed->size_bytes.value_or(0),
+        .graph_id = std::string(target.label()),
+        .node_key = parsed->node_key,
+    };
+}
+
+}  // namespace
+
+std::chrono::milliseconds retry_delay_before(int next_attempt) {
+    using namespace std::chrono_literals;
+    return next_attempt <= 2 ? 2s : 5s;
+}
+
+asio::awaitable<void> wait_on_timer(std::chrono::milliseconds delay) {
+    asio::steady_timer timer(co_await asio::this_coro::executor, delay);
+    // Cancellation only cuts the pause short; the next attempt decides.
+    std::error_code cancelled;
+    co_await timer.async_wait(asio::redirect_error(asio::use_awaitable, cancelled));
+}
+
+std::string local_file_name(std::string_view path) {
+    const std::optional<std::string_view> name = last_path_component(path);
+    if (!name || !is_valid_utf8(*name)) return "unnamed";
+    return std::string(*name);
+}
+
+asio::awaitable<Result<UploadResult>> upload_file(const HttpClient& http, std::string base_url,
+                                                  std::string access_token, std::string path,
+                                                  std::optional<std::string> graph_id, RetryWait wait) {
+    const std::string name = local_file_name(path);
+    const Result<std::uint64_t> size = validate_file(path);
+    if (!size) co_return std::unexpected(size.error());
+    const Result<FileBytes> bytes = read_whole_file(path);
+    if (!bytes) co_return std::unexpected(bytes.error());
+    const std::string_view content_type = content_type_for(path).value_or("");
+    const UploadTarget target = target_for(graph_id);
+    log::info("upload_prepared",
+              {{"filename", name}, {"size_bytes", *size}, {"mime", content_type}, {"graph_id", target.label()}});
+
+    const FileToSend file{.bytes = bytes->view(), .name = name, .content_type = content_type};
+    for (int attempt = 1;; ++attempt) {
+        Result<UploadResult> outcome = upload_once(http, base_url, access_token, file, target);
+        if (outcome || !is_retryable(outcome.error()) || attempt == kMaxAttempts) co_return outcome;
+        log::warn("upload_retrying",
+                  {{"filename", name}, {"attempt", attempt}, {"message", outcome.error().user_message()}});
+        co_await wait(retry_delay_before(attempt + 1));
+    }
+}
+
+}  // namespace corvane::upload_service

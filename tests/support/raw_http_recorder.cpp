@@ -1,0 +1,105 @@
+#include "raw_http_recorder.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <stdexcept>
+
+namespace corvane::testing {
+namespace {
+
+bool equal_ignoring_case(std::string_view a, std::string_view b) {
+    return std::ranges::equal(a, b, [](char x, char y) { return std::tolower(x) == std::tolower(y); });
+}
+
+void send_all(int connection, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t sent = ::send(connection, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+        if (sent <= 0) return;
+        bytes.remove_prefix(static_cast<std::size_t>(sent));
+    }
+}
+
+}  // namespace
+
+RawHttpRecorder::RawHttpRecorder(int status, std::string body) : status_(status), body_(std::move(body)) {
+    listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (::bind(listener_, reinterpret_cast<sockaddr*>(&address), length) != 0 || ::listen(listener_, 8) != 0 ||
+        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+        throw std::runtime_error("RawHttpRecorder: cannot listen on loopback");
+    }
+    port_ = ntohs(address.sin_port);
+    thread_ = std::thread([this] { serve(); });
+}
+
+RawHttpRecorder::~RawHttpRecorder() {
+    // Wakes the blocked accept, which then fails and ends the loop.
+    ::shutdown(listener_, SHUT_RDWR);
+    thread_.join();
+    ::close(listener_);
+}
+
+std::string RawHttpRecorder::base_url() const { return "http://127.0.0.1:" + std::to_string(port_); }
+
+std::vector<RawHttpRecorder::RawRequest> RawHttpRecorder::requests() const {
+    std::lock_guard lock(mutex_);
+    return requests_;
+}
+
+std::string RawHttpRecorder::header(const RawRequest& request, std::string_view name) {
+    std::string_view head = request.head;
+    for (std::size_t end; (end = head.find("\r\n")) != std::string_view::npos || !head.empty();) {
+        const std::string_view line = head.substr(0, end);
+        head = end == std::string_view::npos ? std::string_view() : head.substr(end + 2);
+        const std::size_t colon = line.find(':');
+        if (colon != std::string_view::npos && equal_ignoring_case(line.substr(0, colon), name)) {
+            const std::size_t value = line.find_first_not_of(' ', colon + 1);
+            return std::string(value == std::string_view::npos ? "" : line.substr(value));
+        }
+    }
+    return {};
+}
+
+void RawHttpRecorder::serve() {
+    for (;;) {
+        const int connection = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+        if (connection < 0) return;
+        answer(connection);
+        ::close(connection);
+    }
+}
+
+void RawHttpRecorder::answer(int connection) {
+    std::string received;
+    char buffer[64 * 1024];
+    std::size_t head_end;
+    while ((head_end = received.find("\r\n\r\n")) == std::string::npos) {
+        const ssize_t got = ::recv(connection, buffer, sizeof buffer, 0);
+        if (got <= 0) return;
+        received.append(buffer, static_cast<std::size_t>(got));
+    }
+    RawRequest request{received.substr(0, head_end), received.substr(head_end + 4)};
+    const std::string length_text = header(request, "Content-Length");
+    const std::size_t length = length_text.empty() ? 0 : std::stoul(length_text);
+    while (request.body.size() < length) {
+        const ssize_t got = ::recv(connection, buffer, sizeof buffer, 0);
+        if (got <= 0) return;
+        request.body.append(buffer, static_cast<std::size_t>(got));
+    }
+    {
+        std::lock_guard lock(mutex_);
+        requests_.push_back(std::move(request));
+    }
+    send_all(connection, "HTTP/1.1 " + std::to_string(status_) + " Recorded\r\nContent-Type: application/json\r\n"
+                         "Content-Length: " + std::to_string(body_.size()) + "\r\nConnection: close\r\n\r\n" + body_);
+}
+
+}  // namespace corvane::testing
