@@ -11,6 +11,7 @@ packages=(
   libarchive-dev libzstd-dev libsecret-1-dev libglib2.0-dev
   zlib1g-dev
   libicu-dev
+  liblzma-dev
   # desktop shell
   qt6-base-dev qt6-webengine-dev qt6-webchannel-dev libqt6webenginecore6-bin
   xvfb xauth

@@ -5,6 +5,7 @@
 #include "zip/deflate64.h"
 #include "zip/libarchive_entry_data.h"
 #include "zip/little_endian.h"
+#include "zip/lzma_entry_data.h"
 #include "zip/range_reader.h"
 #include "zip/verified_entry_data.h"
 
@@ -88,6 +89,10 @@ std::expected<std::unique_ptr<EntryData>, std::string> open_entry(const ArchiveF
     std::unique_ptr<EntryData> decoded;
     if (record.method == kDeflate64) {
         decoded = std::make_unique<Deflate64EntryData>(file, *data_offset, record.compressed_size);
+    } else if (record.method == kLzma || record.method == kXz) {
+        auto opened = LzmaEntryData::open(file, record, *data_offset);
+        if (!opened) return std::unexpected(opened.error());
+        decoded = std::move(*opened);
     } else {
         auto opened = LibarchiveEntryData::open(file, record, *data_offset);
         if (!opened) return std::unexpected(opened.error());
