@@ -16,7 +16,8 @@ cmake --preset default >/dev/null
 cmake --build --preset default --target corvane corvane-devserver
 
 stop_server() { :; }
-trap 'stop_server' EXIT
+remove_keyring() { :; }
+trap 'stop_server; remove_keyring' EXIT
 if [ -z "${CORVANE_API_BASE_URL:-}" ]; then
   port="${CORVANE_DEV_PORT:-8787}"
   server_log="$(mktemp -t corvane-devserver-log.XXXXXX)"
@@ -58,9 +59,18 @@ if [ -z "${DBUS_SESSION_BUS_ADDRESS:-}" ]; then
   # with its keyring in a throwaway folder.
   echo "run: no desktop session bus; using a private one with a temporary keyring" >&2
   keyring_home="$(mktemp -d -t corvane-keyring.XXXXXX)"
+  remove_keyring() { rm -rf "$keyring_home"; }
   export XDG_DATA_HOME="$keyring_home"
   app=(dbus-run-session -- sh -c \
        'eval "$(head -c 24 /dev/urandom | base64 | gnome-keyring-daemon --unlock --components=secrets)"; exec "$@"' \
        sh "${app[@]}")
 fi
-"${app[@]}"
+# The app gets a process group of its own, so that stopping this script (a
+# kill, a timeout, Ctrl-C) also stops the app and what runs it (Xvfb, the
+# private session bus): xvfb-run passes no signal on to its command.
+setsid "${app[@]}" &
+app_pid=$!
+stop_app() { kill -TERM -- "-$app_pid" 2>/dev/null || true; }
+trap 'stop_app; exit 130' INT
+trap 'stop_app; exit 143' TERM
+wait "$app_pid"

@@ -7,7 +7,9 @@
 #include <QWebEngineUrlRequestJob>
 #include <QWebEngineUrlScheme>
 
+#include "config/build_config.h"
 #include "page/content_policy.h"
+#include "page/web_app_link.h"
 
 namespace corvane::shell {
 namespace {
@@ -57,7 +59,8 @@ void PageSchemeHandler::requestStarted(QWebEngineUrlRequestJob* job) {
     if (path != QLatin1String(kIndexPath)) return job->reply(content_type_of(resource), file);
 
     auto* document = new QBuffer(job);
-    document->setData(with_content_policy(file->readAll()));
+    const QUrl web_app(QString::fromUtf8(config::kWebAppUrl));
+    document->setData(with_content_policy(with_web_app_link(file->readAll(), web_app)));
     document->open(QIODevice::ReadOnly);
     job->reply("text/html", document);
 }

@@ -35,9 +35,11 @@ async function until(what, probe, timeoutMs = 30000) {
 
 // Everything the app could write or read of a user lives under `root`; the
 // browser it would open is a script that writes down what it was given.
-async function makeHome(root) {
+export async function createUserHome() {
+  const root = await mkdtemp(join(tmpdir(), 'corvane-e2e-'));
   const dirs = {
     HOME: join(root, 'home'),
+    TMPDIR: join(root, 'tmp'),
     XDG_RUNTIME_DIR: join(root, 'run'),
     XDG_STATE_HOME: join(root, 'state'),
     XDG_CONFIG_HOME: join(root, 'config'),
@@ -50,13 +52,23 @@ async function makeHome(root) {
   await mkdir(bin);
   await writeFile(join(bin, 'xdg-open'), `#!/bin/sh\nprintf '%s\\n' "$1" >> "${join(root, 'opened-in-browser')}"\n`);
   await chmod(join(bin, 'xdg-open'), 0o755);
-  return { dirs, bin };
+  return {
+    root,
+    dirs,
+    bin,
+    remove: () => rm(root, { recursive: true, force: true }),
+  };
 }
 
-// `args` and `cwd` are those of the launch, as a desktop or a shell gives them.
-export async function launchApp({ args = [], cwd } = {}) {
-  const root = await mkdtemp(join(tmpdir(), 'corvane-e2e-'));
-  const { dirs, bin } = await makeHome(root);
+// `args` and `cwd` are those of the launch, as a desktop or a shell gives
+// them. Without `home` the app gets a home of its own, removed by stop(); a
+// given one outlives the app, so that a later start finds what it left.
+// Without `apiBaseUrl` and `sessionBus` nothing the app asks for leaves the
+// process: no backend answers and there is no secret store.
+export async function launchApp({ args = [], cwd, home, apiBaseUrl = 'http://127.0.0.1:9', sessionBus } = {}) {
+  const ownsHome = !home;
+  home ??= await createUserHome();
+  const { root, dirs, bin } = home;
   const port = await freePort();
   const env = {
     ...process.env,
@@ -65,9 +77,8 @@ export async function launchApp({ args = [], cwd } = {}) {
     QTWEBENGINE_DISABLE_SANDBOX: '1',
     QTWEBENGINE_CHROMIUM_FLAGS: '--disable-gpu',
     QTWEBENGINE_REMOTE_DEBUGGING: `127.0.0.1:${port}`,
-    // Nothing the page asks for may leave the machine: no backend answers here.
-    CORVANE_API_BASE_URL: 'http://127.0.0.1:9',
-    DBUS_SESSION_BUS_ADDRESS: `unix:path=${join(root, 'no-session-bus')}`,
+    CORVANE_API_BASE_URL: apiBaseUrl,
+    DBUS_SESSION_BUS_ADDRESS: sessionBus ?? `unix:path=${join(root, 'no-session-bus')}`,
   };
   delete env.BROWSER;
   delete env.DEFAULT_BROWSER;
@@ -109,7 +120,7 @@ export async function launchApp({ args = [], cwd } = {}) {
       browser.disconnect();
       if (child.exitCode === null && child.signalCode === null) child.kill('SIGKILL');
       await exited;
-      await rm(root, { recursive: true, force: true });
+      if (ownsHome) await home.remove();
     },
   };
 }

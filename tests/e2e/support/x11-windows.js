@@ -1,17 +1,17 @@
-// Asks a window to close the way a window manager's close button does: a
-// WM_DELETE_WINDOW message. Xvfb runs no window manager, so the tests send it
-// themselves.
+// Talks to the X server the way a window manager or another desktop program
+// would. Xvfb runs no window manager and no file manager, so the tests stand
+// in for them.
 import x11 from 'x11';
 
 const VIEWABLE = 2;
 
-function ask(X, request, ...args) {
+export function ask(X, request, ...args) {
   return new Promise((resolve, reject) => {
     X[request](...args, (error, value) => (error ? reject(error) : resolve(value)));
   });
 }
 
-function connect() {
+export function connect() {
   return new Promise((resolve, reject) => {
     const client = x11.createClient((error, display) => (error ? reject(error) : resolve(display)));
     client.on('error', reject);
@@ -24,7 +24,7 @@ async function textProperty(X, window, atom) {
 }
 
 // The viewable top-level windows of process `pid`, with their titles.
-async function windowsOf(X, root, pid) {
+export async function windowsOf(X, root, pid) {
   const [pidAtom, nameAtom] = await Promise.all([
     ask(X, 'InternAtom', false, '_NET_WM_PID'),
     ask(X, 'InternAtom', false, '_NET_WM_NAME'),
@@ -41,8 +41,9 @@ async function windowsOf(X, root, pid) {
   return found;
 }
 
-// Sends the close request to the viewable window of `pid` that `pick`
-// chooses; resolves to the title of the window asked, or null.
+// Asks a window to close the way a window manager's close button does: a
+// WM_DELETE_WINDOW message to the viewable window of `pid` that `pick`
+// chooses. Resolves to the title of the window asked, or null.
 export async function requestClose(pid, pick) {
   const display = await connect();
   const X = display.client;

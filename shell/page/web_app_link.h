@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QByteArray>
+#include <QUrl>
+
+namespace corvane::shell {
+
+// The address the page's markup links to from the sign-in view. The page is
+// written for the public service, so it also shows right in a plain browser;
+// the shell points the link at the web application the build was made for.
+inline constexpr char kMarkupWebAppUrl[] = "https://app.corvane.io";
+
+// The document with the sign-in view's link (its address and the host name
+// it shows) leading to `web_app` instead. An address without a host leaves
+// the document as it is.
+QByteArray with_web_app_link(const QByteArray& html, const QUrl& web_app);
+
+}  // namespace corvane::shell
