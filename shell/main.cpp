@@ -22,6 +22,7 @@
 #include "log/log.h"
 #include "page/app_page.h"
 #include "page/page_scheme.h"
+#include "services/keychain/platform_credential_store.h"
 #include "window/app_window.h"
 #include "window/shell_app_handle.h"
 #include "window/window_requests.h"
@@ -91,7 +92,8 @@ int main(int argc, char* argv[]) {
 
     WindowRequests window_requests(window);
     ShellAppHandle handle(window_requests);
-    Application application(handle);
+    const std::unique_ptr<CredentialStore> credentials = make_platform_credential_store();
+    Application application(handle, *credentials);
 
     PageBridge bridge(application.dispatcher(), &window);
     QObject::connect(&handle, &ShellAppHandle::eventEmitted, &bridge, &PageBridge::eventEmitted);

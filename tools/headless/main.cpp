@@ -17,7 +17,7 @@
 
 #include "headless_front_end.h"
 #include "log/file_logging.h"
-#include "services/keychain/secret_service_store.h"
+#include "services/keychain/platform_credential_store.h"
 #include "services/keychain/security_tool_store.h"
 
 namespace {
@@ -44,7 +44,7 @@ std::optional<CommandLine> parse_command_line(int argc, char** argv) {
 
 std::unique_ptr<corvane::CredentialStore> credential_store_for(const CommandLine& command_line) {
     if (command_line.security_tool) return std::make_unique<corvane::SecurityToolStore>(*command_line.security_tool);
-    return std::make_unique<corvane::SecretServiceStore>();
+    return corvane::make_platform_credential_store();
 }
 
 }  // namespace
