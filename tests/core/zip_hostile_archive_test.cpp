@@ -114,17 +114,19 @@ TEST_F(HostileArchiveTest, TheDirectoryNameIsWrittenWhateverTheLocalHeaderSays) 
     EXPECT_FALSE(fs::exists(scratch / "x.txt"));
 }
 
-TEST_F(HostileArchiveTest, ANameNestedThousandsOfFoldersDeepStaysInside) {
+TEST_F(HostileArchiveTest, ANameNestedHundredsOfFoldersDeepIsWrittenInside) {
+    // Deep enough to show the walk holds up; shallow enough that the whole
+    // path stays within what the file system calls of the upload accept.
     std::string deep;
-    for (int i = 0; i < 20000; ++i) deep += "d/";
+    for (int i = 0; i < 500; ++i) deep += "d/";
     const std::string path = archive("deep.zip", build_zip({{.name = deep + "f.txt", .data = "deep"}}));
 
     const auto written = extract_zip(path);
 
-    if (written) {
-        ASSERT_EQ(written->size(), 1u);
-        EXPECT_EQ(testing::read_file(written->front()), "deep");
-    }
+    ASSERT_TRUE(written) << written.error().message();
+    ASSERT_EQ(written->size(), 1u);
+    EXPECT_TRUE(written->front().ends_with("/" + deep + "f.txt"));
+    EXPECT_EQ(testing::read_file(written->front()), "deep");
     for (const std::string& item : everything_written()) EXPECT_TRUE(item.starts_with("corvane-uploads")) << item;
 }
 
