@@ -32,8 +32,8 @@ const Json kGraphGone =
 
 // What one command of the burst was, to judge its answer by.
 struct Sent {
-    std::string command;
-    std::string file;  // upload_file: the name of the file sent
+    std::string command{};
+    std::string file{};  // upload_file: the name of the file sent
 };
 
 class ConcurrencyStressTest : public testing::EndToEndTest {

@@ -42,10 +42,11 @@ DevServerProcess::~DevServerProcess() {
     EXPECT_EQ(child_.finish(WatchedChild::Clock::now() + 10s), 0) << "corvane-devserver did not stop cleanly";
 }
 
-Json DevServerProcess::received_uploads() const {
+Json DevServerProcess::received_uploads() {
     httplib::Client client(base_url_);
     client.set_read_timeout(10);
-    const auto response = client.Get("/dev/uploads");
+    const auto response = client.Get(kListingPath);
+    ++listings_requested_;
     if (!response || response->status != 200) {
         ADD_FAILURE() << "GET /dev/uploads failed";
         return Json::array();
@@ -53,7 +54,21 @@ Json DevServerProcess::received_uploads() const {
     return Json::parse(response->body);
 }
 
-std::vector<std::string> DevServerProcess::log_lines() const { return child_.lines(kBannerLines); }
+std::vector<std::string> DevServerProcess::log_lines() {
+    const auto is_listing = [](const std::string& line) { return line.find(kListingPath) != std::string::npos; };
+    (void)received_uploads();
+    const auto deadline = WatchedChild::Clock::now() + 10s;
+    std::vector<std::string> lines = child_.lines(kBannerLines);
+    while (std::ranges::count_if(lines, is_listing) < listings_requested_) {
+        if (!child_.wait_for_lines(kBannerLines + lines.size() + 1, deadline)) {
+            ADD_FAILURE() << "the request log does not show the test's own requests";
+            break;
+        }
+        lines = child_.lines(kBannerLines);
+    }
+    std::erase_if(lines, is_listing);
+    return lines;
+}
 
 std::vector<std::string> DevServerProcess::banner() const {
     std::vector<std::string> lines = child_.lines();

@@ -25,16 +25,21 @@ public:
     const std::string& password() const { return password_; }
 
     // What GET /dev/uploads lists.
-    Json received_uploads() const;
-    // Its request log and everything else it printed, after the start-up banner.
-    std::vector<std::string> log_lines() const;
+    Json received_uploads();
+    // Its request log and everything else it printed after the start-up
+    // banner, up to now: a request of the test's own marks the end, so no
+    // line of an answered request can still be in the pipe. The test's own
+    // requests are left out.
+    std::vector<std::string> log_lines();
     // The start-up banner alone.
     std::vector<std::string> banner() const;
 
 private:
     static constexpr std::size_t kBannerLines = 3;
+    static constexpr const char* kListingPath = "/dev/uploads";
 
     WatchedChild child_;
+    long listings_requested_ = 0;
     std::string base_url_;
     std::string email_;
     std::string password_;

@@ -133,8 +133,9 @@ TEST_F(SecretsAuditTest, NoPasswordOrTokenIsLoggedPrintedPassedOnACommandLineOrL
     if (std::smatch shape; std::regex_search(banner, shape, kTokenShapes)) {
         leaks.push_back("server's start-up output holds a token: " + shape.str());
     }
-    const std::string log = client_log();
-    if (log.find(server->email()) != std::string::npos) leaks.push_back("the client's log holds the full e-mail address");
+    if (client_log().find(server->email()) != std::string::npos) {
+        leaks.push_back("the client's log holds the full e-mail address");
+    }
     EXPECT_THAT(leaks, IsEmpty());
 }
 

@@ -30,11 +30,13 @@ std::string binary_bytes(std::size_t size, unsigned seed) {
 
 // The request lines the server logged, as "METHOD PATH STATUS".
 std::vector<std::string> requests_logged(const std::vector<std::string>& log_lines) {
-    static const std::regex kRequest(R"(request method="?(\w+)"? path="?([^" ]+)"? status=(\d+))");
+    static const std::regex kRequest(R"re(request method="?(\w+)"? path="?([^" ]+)"? status=(\d+))re");
     std::vector<std::string> requests;
     for (const std::string& line : log_lines) {
         std::smatch match;
-        if (std::regex_search(line, match, kRequest)) requests.push_back(match.str(1) + " " + match.str(2) + " " + match.str(3));
+        if (std::regex_search(line, match, kRequest)) {
+            requests.push_back(match.str(1) + " " + match.str(2) + " " + match.str(3));
+        }
     }
     return requests;
 }
@@ -119,11 +121,11 @@ TEST_F(SignInAndUploadTest, AnUploadAnswered503IsTriedOnceMoreAndArrivesOnce) {
     EXPECT_THAT(received_files(server->received_uploads()),
                 ElementsAre(expected_file("graph-personal", "report.pdf", report)));
     const std::string log = client_log();
-    const auto retries = std::distance(std::sregex_iterator(log.begin(), log.end(), std::regex("upload_retrying")),
-                                       std::sregex_iterator());
+    const std::regex retry_event("upload_retrying");
+    const auto retries =
+        std::distance(std::sregex_iterator(log.begin(), log.end(), retry_event), std::sregex_iterator());
     EXPECT_EQ(retries, 1) << log;
-    EXPECT_THAT(requests_logged(server->log_lines()),
-                Contains(HasSubstr("/files/upload 503")).Times(1));
+    EXPECT_THAT(requests_logged(server->log_lines()), Contains(HasSubstr("/files/upload 503")).Times(1));
 }
 
 }  // namespace

@@ -12,11 +12,11 @@ namespace corvane::testing {
 
 // A child process spoken to one line at a time, for front ends whose answer to
 // one line decides the next (sign in, then list, then upload). Its standard
-// error is the test's own.
+// error is the test's own, or the file at `error_path` when one is given.
 class InteractiveChild {
 public:
     InteractiveChild(const std::string& program, const std::vector<std::string>& arguments,
-                     const std::map<std::string, std::string>& environment);
+                     const std::map<std::string, std::string>& environment, const std::string& error_path = "");
     ~InteractiveChild();
 
     InteractiveChild(const InteractiveChild&) = delete;
