@@ -6,6 +6,7 @@
 #include "commands/upload.h"
 #include "fake_app_handle.h"
 #include "log_capture.h"
+#include "memory_credential_store.h"
 #include "scratch_directory.h"
 #include "zip_builder.h"
 
@@ -31,7 +32,8 @@ protected:
     SharedState state{AppState{}};
     testing::FakeAppHandle app;
     Runtime runtime;
-    AppContext context{state, app, runtime};
+    testing::MemoryCredentialStore credentials;
+    AppContext context{state, app, runtime, credentials};
     testing::LogCapture log;
 };
 
