@@ -8,6 +8,7 @@
 #include "app/application.h"
 #include "bridge/page_bridge.h"
 #include "fake_app_handle.h"
+#include "memory_credential_store.h"
 
 namespace corvane::shell {
 namespace {
@@ -43,7 +44,8 @@ protected:
     }
 
     testing::FakeAppHandle app;
-    Application application{app};
+    testing::MemoryCredentialStore credentials;
+    Application application{app, credentials, AppState{}};
     PageBridge bridge{application.dispatcher(), nullptr};
     std::vector<Settlement> settlements;
 };
