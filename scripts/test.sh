@@ -9,3 +9,4 @@ cmake --build --preset default
 ctest --preset default
 (cd page && npm ci --no-audit --no-fund && npm test)
 tests/e2e/run.sh
+tests/e2e/run.sh journeys

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs the end-to-end tests: the built app (build/corvane) under a private X
 # server, driven over the DevTools protocol. Build first with the default preset.
-#   tests/e2e/run.sh            the shell's tests (CI runs these)
+#   tests/e2e/run.sh            the shell's tests
 #   tests/e2e/run.sh journeys   a person's whole journey against corvane-devserver
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
