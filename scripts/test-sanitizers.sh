@@ -5,7 +5,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-for target in $(sed -n 's/^corvane_add_fuzzer(\(.*\))$/\1/p' bench/fuzz/CMakeLists.txt); do
+for target in $(sed -En 's/^corvane_add_(decoder_)?fuzzer\(([a-z_]+).*/\2/p' bench/fuzz/CMakeLists.txt); do
   bench/fuzz/run-fuzzer.sh "$target" 10
 done
 for preset in asan tsan; do
