@@ -14,21 +14,9 @@ namespace {
 constexpr std::array<std::string_view, 2> kGraphRoutes{"/api/v1/graphs", "/api/graphs"};
 constexpr std::size_t kLoggedBodyCharacters = 300;
 
-// The start of a body for the log, cut at a character boundary, never inside one.
-std::string first_characters(std::string_view body, std::size_t count) {
-    const std::string text = to_valid_utf8(body);
-    std::size_t end = 0;
-    for (std::size_t characters = 0; end < text.size() && characters < count; ++characters) {
-        do {
-            ++end;
-        } while (end < text.size() && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80);
-    }
-    return text.substr(0, end);
-}
-
 }  // namespace
 
-Graph fallback_default_graph() { 
+Graph fallback_default_graph() {
     return Graph{.id = "default", .label = "Default", .is_default = true, .node_count = std::nullopt};
 }
 
@@ -46,10 +34,11 @@ Result<std::vector<Graph>> list_graphs(const HttpClient& http, std::string_view 
             return std::unexpected(AppError::auth("Your session has expired. Please sign in again.", true));
         }
         if (response->status < 200 || response->status > 299) {
+            const std::string body = to_valid_utf8(response->body);
             log::warn("graphs_unexpected_response",
                       {{"endpoint", route},
                        {"status", response->status},
-                       {"body", first_characters(response->body, kLoggedBodyCharacters)}});
+                       {"body", first_characters(body, kLoggedBodyCharacters)}});
             return std::unexpected(AppError::graph("Couldn't load your graphs."));
         }
         std::optional<std::vector<Graph>> graphs = decode_graph_list(response->body);
