@@ -150,7 +150,8 @@ TEST_F(ConcurrencyStressTest, OverlappingCommandsAreEachAnsweredOnceAndLeaveAnAl
     const auto wall_time = std::chrono::steady_clock::now() - started;
 
     EXPECT_TRUE(is_listed_or_none(headless.call("get_active_graph")["ok"]));
-    for (const Json& path : headless.call("drain_opened_files")["ok"]) drained.push_back(path.get<std::string>());
+    const Json drain = headless.call("drain_opened_files");
+    for (const Json& path : drain["ok"]) drained.push_back(path.get<std::string>());
     EXPECT_EQ(headless.finish(), 0);
 
     for (const auto& [id, command] : sent) {
