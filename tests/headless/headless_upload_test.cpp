@@ -115,6 +115,7 @@ TEST_F(HeadlessUploadTest, TooManyUploadsIsTriedAgainAfterTwoThenFiveSeconds) {
 
     EXPECT_EQ(call("upload_file", {{"filePath", scratch / "report.pdf"}, {"windowVisible", true}})["err"]["message"],
               "Too many uploads. Waiting a moment before retrying...");
+    std::lock_guard lock(mutex);
     ASSERT_EQ(arrivals.size(), 3u);
     EXPECT_GE(arrivals[1] - arrivals[0], 2s);
     EXPECT_LT(arrivals[1] - arrivals[0], 3s);

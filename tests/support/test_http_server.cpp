@@ -1,18 +1,11 @@
 #include "test_http_server.h"
 
-#include <regex>
-
 namespace corvane::testing {
 namespace {
 
 // The request being handled on this server thread: routing records it before
 // the body is read, and the route's handler fills the body in.
 thread_local std::size_t t_current_request = 0;
-
-std::string exact_path_pattern(const std::string& path) {
-    static const std::regex special(R"([.^$|()\[\]{}*+?\\])");
-    return std::regex_replace(path, special, R"(\$&)");
-}
 
 }  // namespace
 
@@ -29,6 +22,13 @@ TestHttpServer::TestHttpServer() {
         requests_.push_back({request.method, request.target, request.headers, {}});
         return httplib::Server::HandlerResponse::Unhandled;
     });
+    // Every route goes through our own table, read under the lock: cpp-httplib's
+    // routes may not change once it is serving.
+    const auto dispatch = [this](const httplib::Request& request, httplib::Response& response) {
+        this->dispatch(request, response);
+    };
+    server_.Get(".*", dispatch);
+    server_.Post(".*", dispatch);
     port_ = server_.bind_to_any_port("127.0.0.1");
     thread_ = std::thread([this] { server_.listen_after_bind(); });
     // stop() is a no-op until the accept loop runs, so a server destroyed
@@ -42,21 +42,27 @@ TestHttpServer::~TestHttpServer() {
 }
 
 void TestHttpServer::on_get(const std::string& path, Handler handler) {
-    server_.Get(exact_path_pattern(path), with_body_recorded(std::move(handler)));
+    std::lock_guard lock(mutex_);
+    routes_[{"GET", path}] = std::move(handler);
 }
 
 void TestHttpServer::on_post(const std::string& path, Handler handler) {
-    server_.Post(exact_path_pattern(path), with_body_recorded(std::move(handler)));
+    std::lock_guard lock(mutex_);
+    routes_[{"POST", path}] = std::move(handler);
 }
 
-TestHttpServer::Handler TestHttpServer::with_body_recorded(Handler handler) {
-    return [this, handler = std::move(handler)](const httplib::Request& request, httplib::Response& response) {
-        {
-            std::lock_guard lock(mutex_);
-            requests_[t_current_request].body = request.body;
-        }
-        handler(request, response);
-    };
+void TestHttpServer::dispatch(const httplib::Request& request, httplib::Response& response) {
+    // The handler runs under the lock that requests() takes, so a test sees what
+    // it recorded even when the client was another process, an ordering no
+    // thread sanitizer can follow.
+    std::lock_guard lock(mutex_);
+    requests_[t_current_request].body = request.body;
+    const auto route = routes_.find({request.method, request.path});
+    if (route == routes_.end()) {
+        response.status = 404;
+        return;
+    }
+    route->second(request, response);
 }
 
 std::string TestHttpServer::base_url() const { return "http://127.0.0.1:" + std::to_string(port_); }

@@ -3,6 +3,7 @@
 #include <httplib.h>
 
 #include <functional>
+#include <map>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -12,7 +13,9 @@ namespace corvane::testing {
 
 // An HTTP server on a loopback port that plays the backend in tests: each
 // test scripts the answers of the routes it needs, and reads back what the
-// client sent. Routes without a script answer 404.
+// client sent. Routes without a script answer 404. Scripted handlers run one
+// at a time, and whatever they record is visible to the test once it has
+// called requests().
 class TestHttpServer {
 public:
     struct RecordedRequest {
@@ -33,7 +36,8 @@ public:
     TestHttpServer(const TestHttpServer&) = delete;
     TestHttpServer& operator=(const TestHttpServer&) = delete;
 
-    // `path` is matched exactly, without the query.
+    // `path` is matched exactly, without the query. Routes may be scripted
+    // while the server is running.
     void on_get(const std::string& path, Handler handler);
     void on_post(const std::string& path, Handler handler);
 
@@ -43,13 +47,14 @@ public:
     std::vector<RecordedRequest> requests() const;
 
 private:
-    Handler with_body_recorded(Handler handler);
+    void dispatch(const httplib::Request& request, httplib::Response& response);
 
     httplib::Server server_;
     int port_ = 0;
     std::thread thread_;
     mutable std::mutex mutex_;
     std::vector<RecordedRequest> requests_;
+    std::map<std::pair<std::string, std::string>, Handler> routes_;  // by method and path
 };
 
 // Handlers for the common answers.
