@@ -18,19 +18,34 @@ namespace {
 using namespace corvane::devserver;
 
 // Stops the server on Ctrl-C or a kill. The signals are taken by a thread of
-// their own with sigwait, so stopping never runs inside a signal handler.
-void stop_on_termination_signals(DevServer& server) {
-    sigset_t signals;
-    sigemptyset(&signals);
-    sigaddset(&signals, SIGINT);
-    sigaddset(&signals, SIGTERM);
-    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
-    std::thread([&server, signals] {
-        int received = 0;
-        sigwait(&signals, &received);
-        server.stop();
-    }).detach();
-}
+// their own with sigwait, so stopping never runs inside a signal handler. The
+// thread is joined before the server goes away; when the server ended on its
+// own, the thread is woken with a signal of its own and its stop does nothing.
+class StopOnTerminationSignals {
+public:
+    explicit StopOnTerminationSignals(DevServer& server) {
+        sigemptyset(&signals_);
+        sigaddset(&signals_, SIGINT);
+        sigaddset(&signals_, SIGTERM);
+        pthread_sigmask(SIG_BLOCK, &signals_, nullptr);
+        watcher_ = std::thread([&server, signals = signals_] {
+            int received = 0;
+            sigwait(&signals, &received);
+            server.stop();
+        });
+    }
+    ~StopOnTerminationSignals() {
+        pthread_kill(watcher_.native_handle(), SIGTERM);
+        watcher_.join();
+    }
+
+    StopOnTerminationSignals(const StopOnTerminationSignals&) = delete;
+    StopOnTerminationSignals& operator=(const StopOnTerminationSignals&) = delete;
+
+private:
+    sigset_t signals_{};
+    std::thread watcher_;
+};
 
 void print_banner(const DevServer& server, const Options& options) {
     // The first line is the contract with scripts and tests that start us with --port 0.
@@ -65,7 +80,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "corvane-devserver: %s\n", bound.error().c_str());
         return 1;
     }
-    stop_on_termination_signals(server);
+    const StopOnTerminationSignals stop_on_signals(server);
     print_banner(server, options);
 
     StdoutLogSink log_sink;
