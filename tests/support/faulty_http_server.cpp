@@ -1,14 +1,13 @@
 #include "faulty_http_server.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
 #include <optional>
-#include <stdexcept>
+
+#include "raw_http_socket.h"
 
 namespace corvane::testing {
 namespace {
@@ -26,16 +25,10 @@ std::string lower(std::string text) {
 }
 
 std::optional<RequestStart> read_head(int connection) {
-    std::string received;
-    char buffer[kBuffer];
-    std::size_t head_end;
-    while ((head_end = received.find("\r\n\r\n")) == std::string::npos) {
-        const ssize_t got = ::recv(connection, buffer, sizeof buffer, 0);
-        if (got <= 0) return std::nullopt;
-        received.append(buffer, static_cast<std::size_t>(got));
-    }
-    const std::string head = lower(received.substr(0, head_end));
-    RequestStart start{.body_length = 0, .body_received = received.size() - head_end - 4};
+    const std::optional<RequestHead> received = read_request_head(connection);
+    if (!received) return std::nullopt;
+    const std::string head = lower(received->head);
+    RequestStart start{.body_length = 0, .body_received = received->body_start.size()};
     if (const std::size_t field = head.find("\r\ncontent-length:"); field != std::string::npos) {
         start.body_length = std::stoul(head.substr(field + 17));
     }
@@ -75,16 +68,9 @@ std::string head_of(int status, std::string_view reason, std::optional<std::size
 }  // namespace
 
 FaultyHttpServer::FaultyHttpServer(Fault fault) : fault_(fault) {
-    listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (::bind(listener_, reinterpret_cast<sockaddr*>(&address), length) != 0 || ::listen(listener_, 8) != 0 ||
-        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-        throw std::runtime_error("FaultyHttpServer: cannot listen on loopback");
-    }
-    port_ = ntohs(address.sin_port);
+    const LoopbackListener listener = listen_on_loopback("FaultyHttpServer");
+    listener_ = listener.socket;
+    port_ = listener.port;
     acceptor_ = std::thread([this] { accept_connections(); });
 }
 
@@ -116,15 +102,6 @@ void FaultyHttpServer::accept_connections() {
         open_connections_.push_back(connection);
         servers_.emplace_back([this, slot = open_connections_.size() - 1] { serve(slot); });
     }
-}
-
-bool FaultyHttpServer::send_all(int connection, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t sent = ::send(connection, bytes.data(), bytes.size(), MSG_NOSIGNAL);
-        if (sent <= 0) return false;
-        bytes.remove_prefix(static_cast<std::size_t>(sent));
-    }
-    return true;
 }
 
 void FaultyHttpServer::close_connection(std::size_t slot, bool reset) {

@@ -44,7 +44,6 @@ private:
     void accept_connections();
     void serve(std::size_t slot);
     void close_connection(std::size_t slot, bool reset);
-    bool send_all(int connection, std::string_view bytes);
 
     Fault fault_;
     int listener_ = -1;

@@ -1,13 +1,12 @@
 #include "raw_http_recorder.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
-#include <stdexcept>
+
+#include "raw_http_socket.h"
 
 namespace corvane::testing {
 namespace {
@@ -16,27 +15,12 @@ bool equal_ignoring_case(std::string_view a, std::string_view b) {
     return std::ranges::equal(a, b, [](char x, char y) { return std::tolower(x) == std::tolower(y); });
 }
 
-void send_all(int connection, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t sent = ::send(connection, bytes.data(), bytes.size(), MSG_NOSIGNAL);
-        if (sent <= 0) return;
-        bytes.remove_prefix(static_cast<std::size_t>(sent));
-    }
-}
-
 }  // namespace
 
 RawHttpRecorder::RawHttpRecorder(int status, std::string body) : status_(status), body_(std::move(body)) {
-    listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (::bind(listener_, reinterpret_cast<sockaddr*>(&address), length) != 0 || ::listen(listener_, 8) != 0 ||
-        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-        throw std::runtime_error("RawHttpRecorder: cannot listen on loopback");
-    }
-    port_ = ntohs(address.sin_port);
+    const LoopbackListener listener = listen_on_loopback("RawHttpRecorder");
+    listener_ = listener.socket;
+    port_ = listener.port;
     thread_ = std::thread([this] { serve(); });
 }
 
@@ -78,17 +62,12 @@ void RawHttpRecorder::serve() {
 }
 
 void RawHttpRecorder::answer(int connection) {
-    std::string received;
-    char buffer[64 * 1024];
-    std::size_t head_end;
-    while ((head_end = received.find("\r\n\r\n")) == std::string::npos) {
-        const ssize_t got = ::recv(connection, buffer, sizeof buffer, 0);
-        if (got <= 0) return;
-        received.append(buffer, static_cast<std::size_t>(got));
-    }
-    RawRequest request{received.substr(0, head_end), received.substr(head_end + 4)};
+    std::optional<RequestHead> head = read_request_head(connection);
+    if (!head) return;
+    RawRequest request{std::move(head->head), std::move(head->body_start)};
     const std::string length_text = header(request, "Content-Length");
     const std::size_t length = length_text.empty() ? 0 : std::stoul(length_text);
+    char buffer[64 * 1024];
     while (request.body.size() < length) {
         const ssize_t got = ::recv(connection, buffer, sizeof buffer, 0);
         if (got <= 0) return;
