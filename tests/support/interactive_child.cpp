@@ -7,6 +7,8 @@
 
 #include <stdexcept>
 
+#include "spawn_arguments.h"
+
 namespace corvane::testing {
 
 InteractiveChild::InteractiveChild(const std::string& program, const std::vector<std::string>& arguments,
@@ -23,18 +25,10 @@ InteractiveChild::InteractiveChild(const std::string& program, const std::vector
     }
     for (int fd : {in[0], in[1], out[0], out[1]}) posix_spawn_file_actions_addclose(&actions, fd);
 
-    std::vector<std::string> argv_storage{program};
-    argv_storage.insert(argv_storage.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv;
-    for (std::string& arg : argv_storage) argv.push_back(arg.data());
-    argv.push_back(nullptr);
-    std::vector<std::string> env_storage;
-    for (const auto& [name, value] : environment) env_storage.push_back(name + "=" + value);
-    std::vector<char*> envp;
-    for (std::string& entry : env_storage) envp.push_back(entry.data());
-    envp.push_back(nullptr);
+    const SpawnArguments spawn_arguments(program, arguments, environment);
 
-    const int spawned = posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), envp.data());
+    const int spawned = posix_spawn(&pid_, program.c_str(), &actions, nullptr, spawn_arguments.argv(),
+                                    spawn_arguments.envp());
     posix_spawn_file_actions_destroy(&actions);
     ::close(in[0]);
     ::close(out[1]);
