@@ -8,6 +8,7 @@
 #include <chrono>
 
 #include "log_capture.h"
+#include "network_errors.h"
 #include "services/auth_service.h"
 #include "test_http_server.h"
 #include "time/unix_time.h"
@@ -15,13 +16,13 @@
 namespace corvane {
 namespace {
 
+using testing::kUnreachable;
+using testing::kInterrupted;
 using namespace std::chrono_literals;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 using testing::TestHttpServer;
 
-const AppError kUnreachable = AppError::network("Can't reach Corvane. Check your internet connection.");
-const AppError kInterrupted = AppError::network("Upload interrupted. Check your connection and try again.");
 const AppError kRejected = AppError::auth("Incorrect email or password.", true);
 const AppError kUnavailable = AppError::network("Corvane is temporarily unavailable. Try again in a few minutes.");
 const AppError kUnexpected = AppError::auth("Unable to sign in. Try again.", true);

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "log_capture.h"
+#include "network_errors.h"
 #include "services/graph_list_payload.h"
 #include "services/graph_service.h"
 #include "test_http_server.h"
@@ -9,10 +10,10 @@
 namespace corvane {
 namespace {
 
+using testing::kInterrupted;
 using ::testing::ElementsAre;
 using testing::TestHttpServer;
 
-const AppError kInterrupted = AppError::network("Upload interrupted. Check your connection and try again.");
 const std::string kOneGraph = R"({"items":[{"id":"g1","name":"Work","is_default":true,"node_count":3}]})";
 const Graph kWork{.id = "g1", .label = "Work", .is_default = true, .node_count = 3};
 

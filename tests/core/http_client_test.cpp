@@ -3,17 +3,17 @@
 #include <chrono>
 #include <thread>
 
+#include "network_errors.h"
 #include "services/http/http_client.h"
 #include "test_http_server.h"
 
 namespace corvane {
 namespace {
 
+using testing::kUnreachable;
+using testing::kInterrupted;
 using namespace std::chrono_literals;
 using testing::TestHttpServer;
-
-const AppError kUnreachable = AppError::network("Can't reach Corvane. Check your internet connection.");
-const AppError kInterrupted = AppError::network("Upload interrupted. Check your connection and try again.");
 
 TEST(HttpClient, AnyStatusIsAResponseWithItsWholeBody) {
     TestHttpServer server;

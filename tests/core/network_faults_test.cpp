@@ -10,6 +10,7 @@
 #include <span>
 
 #include "faulty_http_server.h"
+#include "network_errors.h"
 #include "run_awaitable.h"
 #include "scratch_directory.h"
 #include "services/auth_service.h"
@@ -19,12 +20,11 @@
 namespace corvane {
 namespace {
 
+using testing::kUnreachable;
+using testing::kInterrupted;
 using namespace std::chrono_literals;
 using testing::Fault;
 using testing::FaultyHttpServer;
-
-const AppError kUnreachable = AppError::network("Can't reach Corvane. Check your internet connection.");
-const AppError kInterrupted = AppError::network("Upload interrupted. Check your connection and try again.");
 
 // Short enough that a stalled case costs a second or two, not two minutes.
 constexpr HttpLimits kImpatient{.connect_timeout_seconds = 2, .stall_seconds = 1};

@@ -10,6 +10,7 @@
 
 #include "log_capture.h"
 #include "multipart_reader.h"
+#include "network_errors.h"
 #include "raw_http_recorder.h"
 #include "run_awaitable.h"
 #include "scratch_directory.h"
@@ -19,6 +20,8 @@
 namespace corvane {
 namespace {
 
+using testing::kUnreachable;
+using testing::kInterrupted;
 using namespace std::chrono_literals;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
@@ -27,8 +30,6 @@ using testing::TestHttpServer;
 const std::string kV1 = "/api/v1/files/upload";
 const std::string kPlain = "/api/files/upload";
 const std::string kAccepted = R"({"file_id":"f1","original_name":"stored.pdf","size_bytes":5,"node_key":"n1"})";
-const AppError kInterrupted = AppError::network("Upload interrupted. Check your connection and try again.");
-const AppError kUnreachable = AppError::network("Can't reach Corvane. Check your internet connection.");
 
 class UploadServiceTest : public ::testing::Test {
 protected:
