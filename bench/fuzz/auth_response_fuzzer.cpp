@@ -4,10 +4,9 @@
 // a NUL, an expiry wrapped round) would break this.
 
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <string_view>
 
+#include "decoder_finding.h"
 #include "json/json.h"
 #include "services/auth_response.h"
 
@@ -18,11 +17,6 @@ corvane::Json as_token_response(const corvane::AuthResponse& response) {
                 {"refresh_token", response.refresh_token},
                 {"expires_in", response.expires_in},
                 {"user", {{"id", response.user.id}, {"email", response.user.email}}}};
-}
-
-[[noreturn]] void broken(const char* what, std::size_t size) {
-    std::fprintf(stderr, "%s for a body of %zu bytes\n", what, size);
-    std::abort();
 }
 
 }  // namespace

@@ -3,10 +3,9 @@
 // decode to the same graphs in the same order.
 
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <string_view>
 
+#include "decoder_finding.h"
 #include "json/json.h"
 #include "services/graph_list_payload.h"
 
@@ -20,11 +19,6 @@ corvane::Json as_backend_list(const std::vector<corvane::Graph>& graphs) {
         items.push_back(std::move(item));
     }
     return items;
-}
-
-[[noreturn]] void broken(const char* what, std::size_t size) {
-    std::fprintf(stderr, "%s for a body of %zu bytes\n", what, size);
-    std::abort();
 }
 
 }  // namespace

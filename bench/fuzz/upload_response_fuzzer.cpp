@@ -3,10 +3,9 @@
 // the same answer; so must the same written with those fields as null.
 
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <string_view>
 
+#include "decoder_finding.h"
 #include "json/json.h"
 #include "services/upload_response.h"
 
@@ -28,11 +27,6 @@ corvane::Json as_backend_answer(const BackendUploadResponse& response, bool miss
     put("size_bytes", response.size_bytes);
     put("node_key", response.node_key);
     return answer;
-}
-
-[[noreturn]] void broken(const char* what, std::size_t size) {
-    std::fprintf(stderr, "%s for a body of %zu bytes\n", what, size);
-    std::abort();
 }
 
 }  // namespace
