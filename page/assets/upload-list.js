@@ -5,8 +5,6 @@ import { baseName } from './paths.js';
 import { uiState } from './state.js';
 import { VirtualList } from './virtual-list.js';
 
-const counter = () => document.getElementById('upload-count');
-
 let rows = null;
 const rowList = () => {
   rows ??= new VirtualList(document.getElementById('upload-list'), { createRow, fillRow });
@@ -21,10 +19,10 @@ export function setUploadRow(path, status, stateText) {
     row.text = text;
     rowList().update(row.index);
   } else {
-    row = { name: baseName(path), status, text, index: -1 };
+    row = { path, status, text, index: -1 };
     row.index = rowList().append(row);
     uiState.uploadRows.set(path, row);
-    counter().textContent = String(uiState.uploadRows.size);
+    showRowCount();
   }
   rowList().reveal(row.index);
 }
@@ -32,7 +30,19 @@ export function setUploadRow(path, status, stateText) {
 export function clearUploadRows() {
   uiState.uploadRows.clear();
   rowList().clear();
-  counter().textContent = '0';
+  showRowCount();
+}
+
+// The expansion lists a batch's rows in one go; the counter is written once
+// after them rather than once for each.
+let rowCountQueued = false;
+function showRowCount() {
+  if (rowCountQueued) return;
+  rowCountQueued = true;
+  queueMicrotask(() => {
+    rowCountQueued = false;
+    document.getElementById('upload-count').textContent = String(uiState.uploadRows.size);
+  });
 }
 
 function createRow() {
@@ -46,8 +56,9 @@ function createRow() {
   return row;
 }
 
-function fillRow(element, { name, status, text }) {
+function fillRow(element, { path, status, text }) {
   const [nameElement, stateElement] = element.children;
+  const name = baseName(path);
   if (nameElement.textContent !== name) nameElement.textContent = name;
   element.dataset.status = status;
   stateElement.textContent = text;

@@ -1,8 +1,10 @@
 // A scrolling list that keeps in the document only the rows near the view, so
 // that a list of thousands of rows costs no more per row than a list of ten.
-// The rows share one height (the style sheet keeps each to one line); padding
-// above and below stands in for the rows left out, so the scroll bar and every
-// row's place are those of the whole list.
+// The rows share one height (the style sheet keeps each to one line); a margin
+// above the first row kept and below the last stands in for the rows left
+// out, so the scroll bar and every row's place are those of the whole list.
+// (Not the list's padding: the list's height includes its padding, so padding
+// would grow the list instead of its scrolled content.)
 //
 // Changing a row only writes to it. Whatever needs the list's geometry
 // (bringing a row into view, choosing the rows to keep) waits for the next
@@ -23,6 +25,7 @@ export class VirtualList {
   #items = [];
   #first = 0;
   #shown = [];
+  #rowsWithMargins = [];
   #rowsToKeep = ROWS_BEFORE_MEASURING;
   #revealIndex = -1;
   #frameRequested = false;
@@ -67,9 +70,9 @@ export class VirtualList {
     this.#items = [];
     this.#first = 0;
     this.#shown = [];
+    this.#rowsWithMargins = [];
     this.#revealIndex = -1;
     this.#container.replaceChildren();
-    this.#setPadding(0, 0);
   }
 
   #requestFrame() {
@@ -106,7 +109,7 @@ export class VirtualList {
     this.#rowsToKeep = rowsInView + 2 * ROWS_BEYOND_VIEW;
 
     this.#showRange(start, end);
-    this.#setPadding(start * pitch, (count - end) * pitch);
+    this.#setMargins(start * pitch, (count - end) * pitch);
     if (scrollTop !== scrolledTo) container.scrollTop = scrollTop;
   }
 
@@ -141,8 +144,12 @@ export class VirtualList {
     return rows;
   }
 
-  #setPadding(top, bottom) {
-    this.#container.style.paddingTop = `${top}px`;
-    this.#container.style.paddingBottom = `${bottom}px`;
+  #setMargins(above, below) {
+    for (const row of this.#rowsWithMargins) row.style.margin = '';
+    const first = this.#shown[0];
+    const last = this.#shown.at(-1);
+    first.style.marginTop = `${above}px`;
+    last.style.marginBottom = `${below}px`;
+    this.#rowsWithMargins = [first, last];
   }
 }
