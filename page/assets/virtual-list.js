@@ -14,8 +14,9 @@
 // Rows kept beyond each edge of the view, so that a scroll shows no gap
 // before the next frame has filled it.
 const ROWS_BEYOND_VIEW = 10;
-// Rows added at once while the list is short and nothing is measured yet:
-// a small list needs no frame to show its rows.
+// Rows kept before the list has been measured. Rows that continue the kept
+// ones at the end of the list are added at once up to the number a view
+// holds, so a short list needs no frame to show its rows.
 const ROWS_BEFORE_MEASURING = 40;
 
 export class VirtualList {
@@ -37,8 +38,8 @@ export class VirtualList {
     this.#createRow = createRow;
     this.#fillRow = fillRow;
     container.addEventListener('scroll', () => this.#requestFrame(), { passive: true });
-    // Also renders when a hidden list is shown again.
-    new ResizeObserver(() => this.#render()).observe(container);
+    // Also brings back the rows of a list hidden while they were listed.
+    new ResizeObserver(() => this.#requestFrame()).observe(container);
   }
 
   // Adds an item at the end; returns its index.
