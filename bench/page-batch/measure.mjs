@@ -1,5 +1,5 @@
 // The page's cost in large batches: for each batch size, the page time per
-// file from the drop to the summary, the main thread's busy time per file,
+// file from the drop to the summary, the main thread's CPU time per file,
 // the longest main-thread task (from a Chromium trace, so tasks under 50 ms
 // count too), and memory at the end of the largest batch.
 // Usage: node measure.mjs [--runs N] [--sizes 100,400,...] [--reference PAGE-DIR]
@@ -80,7 +80,7 @@ async function measureBatch(browser, origin, count, { withMemory }) {
     const longest = tasks.reduce((a, b) => (b.duration > a.duration ? b : a), { start: 0, duration: 0, cpu: 0 });
     const result = {
       pageMsPerFile: (batchEndedAt - droppedAt) / count,
-      busyMsPerFile: tasks.reduce((sum, task) => sum + task.duration, 0) / count,
+      cpuMsPerFile: tasks.reduce((sum, task) => sum + task.cpu, 0) / count,
       longestTaskMs: longest.duration,
       longestTaskCpuMs: Math.max(0, ...tasks.map((task) => task.cpu)),
       longestTaskAtMs: longest.start - (tasks[0]?.start ?? 0),
@@ -105,11 +105,11 @@ const format = (value, digits = 3) => (Number.isFinite(value) ? value.toFixed(di
 
 function summarise(label, results) {
   const perFile = median(results.map((r) => r.pageMsPerFile));
-  const busy = median(results.map((r) => r.busyMsPerFile));
+  const cpu = median(results.map((r) => r.cpuMsPerFile));
   const longest = results.map((r) => r.longestTaskMs);
   const longestCpu = results.map((r) => r.longestTaskCpuMs);
   return {
-    label, perFile, busy,
+    label, perFile, cpu,
     longestMedian: median(longest), longestMax: Math.max(...longest),
     longestCpuMedian: median(longestCpu), longestCpuMax: Math.max(...longestCpu),
   };
@@ -143,14 +143,14 @@ try {
 }
 
 const base = summarise('', results.get(sizes[0]).current).perFile;
-console.log(`medians of ${runs} runs; page time = drop to summary, busy = main-thread task time`);
-console.log('| files | page ms/file | vs first size | busy ms/file | longest task ms, wall (median / max) | longest task ms, CPU (median / max) | reference page ms/file | current / reference |');
+console.log(`medians of ${runs} runs; page time = drop to summary (wall clock), CPU = the main thread's CPU time in tasks`);
+console.log('| files | page ms/file | vs first size | main-thread CPU ms/file | longest task ms, wall (median / max) | longest task ms, CPU (median / max) | reference page ms/file | current / reference |');
 console.log('|---|---|---|---|---|---|---|---|');
 for (const size of sizes) {
   const { current: mine, reference: theirs } = results.get(size);
   const now = summarise('current', mine);
   const before = theirs.length ? summarise('reference', theirs) : null;
-  console.log(`| ${size} | ${format(now.perFile)} | ${format(now.perFile / base, 2)}× | ${format(now.busy)} | ${format(now.longestMedian, 1)} / ${format(now.longestMax, 1)} | ${format(now.longestCpuMedian, 1)} / ${format(now.longestCpuMax, 1)} | ${before ? `${format(before.perFile)} (longest ${format(before.longestMedian, 1)} ms)` : '–'} | ${before ? `${format(now.perFile / before.perFile, 3)}×` : '–'} |`);
+  console.log(`| ${size} | ${format(now.perFile)} | ${format(now.perFile / base, 2)}× | ${format(now.cpu)} | ${format(now.longestMedian, 1)} / ${format(now.longestMax, 1)} | ${format(now.longestCpuMedian, 1)} / ${format(now.longestCpuMax, 1)} | ${before ? `${format(before.perFile)} (longest ${format(before.longestMedian, 1)} ms)` : '–'} | ${before ? `${format(now.perFile / before.perFile, 3)}×` : '–'} |`);
 }
 const memory = results.get(largest).current.map((r) => r.memory);
 console.log(`memory at the end of a ${largest}-file batch (medians, after a garbage collection): ` +
