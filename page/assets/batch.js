@@ -1,6 +1,7 @@
 // Batches of uploads: the queue of pending paths, one batch at a time, files
 // sent strictly one after another, temporary failures put back in line.
 import { invoke } from './bridge.js';
+import { DueQueue } from './due-queue.js';
 import { errorMessage, normalizeError } from './errors.js';
 import { baseName } from './paths.js';
 import { uiState } from './state.js';
@@ -25,15 +26,15 @@ export function isRetryableUploadError(error) {
 }
 
 export function enqueuePaths(paths) {
-  for (const path of paths) {
-    if (!uiState.queuedPaths.includes(path)) uiState.queuedPaths.push(path);
-  }
+  for (const path of paths) uiState.queuedPaths.add(path);
   processQueue();
 }
 
 export async function processQueue() {
-  while (canStartBatch() && uiState.queuedPaths.length > 0) {
-    await runUploadBatch(uiState.queuedPaths.splice(0));
+  while (canStartBatch() && uiState.queuedPaths.size > 0) {
+    const paths = [...uiState.queuedPaths];
+    uiState.queuedPaths.clear();
+    await runUploadBatch(paths);
   }
 }
 
@@ -80,13 +81,13 @@ async function uploadOneByOne(files) {
   const tally = { uploaded: 0, failed: 0 };
   const retryCounts = new Map();
   const finished = new Set();
-  const workList = files.map((path) => ({ path, retryAt: 0 }));
+  // First attempts (due at 0) keep the expansion's order and all come before
+  // any retry.
+  const workList = new DueQueue();
+  for (const path of files) workList.push(0, path);
 
-  while (workList.length > 0) {
-    // Stable sort: first attempts (retryAt 0) keep the expansion's order and
-    // all come before any retry.
-    workList.sort((a, b) => a.retryAt - b.retryAt);
-    const { path, retryAt } = workList.shift();
+  while (workList.size > 0) {
+    const { dueAt: retryAt, value: path } = workList.pop();
     const wait = retryAt - Date.now();
     if (wait > 0) {
       setStatus(`Waiting ${Math.ceil(wait / 1000)}s before retrying delayed uploads`);
@@ -109,7 +110,7 @@ async function uploadOneByOne(files) {
         retryCounts.set(path, retries + 1);
         setUploadRow(path, 'delayed', retries === 0 ? 'Delayed' : 'Queued');
         setStatus(`Delayed ${name}; retrying in ${delay / 1000}s`);
-        workList.push({ path, retryAt: Date.now() + delay });
+        workList.push(Date.now() + delay, path);
       } else {
         const message = errorMessage(error);
         tally.failed += 1;

@@ -4,6 +4,7 @@ export const uiState = {
   appReady: false,
   uploading: false,
   processingOpenedFiles: false,
-  queuedPaths: [],
+  // A Set keeps the order of arrival and finds a repeated path in one look-up.
+  queuedPaths: new Set(),
   uploadRows: new Map(),
 };

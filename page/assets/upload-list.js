@@ -1,50 +1,65 @@
-// The rows of the current (or last) batch, one per distinct path.
+// The rows of the current (or last) batch, one per distinct path. A batch may
+// list thousands of files, so `uploadRows` maps each path to its row's record
+// and only the rows near the view are in the document.
 import { baseName } from './paths.js';
 import { uiState } from './state.js';
+import { VirtualList } from './virtual-list.js';
 
-const list = () => document.getElementById('upload-list');
-const counter = () => document.getElementById('upload-count');
+let rows = null;
+const rowList = () => {
+  rows ??= new VirtualList(document.getElementById('upload-list'), { createRow, fillRow });
+  return rows;
+};
 
 export function setUploadRow(path, status, stateText) {
+  const text = stateText || status;
   let row = uiState.uploadRows.get(path);
-  if (!row) {
-    row = createRow(path);
-    list().append(row);
+  if (row) {
+    row.status = status;
+    row.text = text;
+    rowList().update(row.index);
+  } else {
+    row = { path, status, text, index: -1 };
+    row.index = rowList().append(row);
     uiState.uploadRows.set(path, row);
-    counter().textContent = String(uiState.uploadRows.size);
+    showRowCount();
   }
-  row.dataset.status = status;
-  row.querySelector('.upload-state').textContent = stateText || status;
-  scrollRowIntoView(row);
+  rowList().reveal(row.index);
 }
 
 export function clearUploadRows() {
   uiState.uploadRows.clear();
-  list().replaceChildren();
-  counter().textContent = '0';
+  rowList().clear();
+  showRowCount();
 }
 
-function createRow(path) {
+// The expansion lists a batch's rows in one go; the counter is written once
+// after them rather than once for each.
+let rowCountQueued = false;
+function showRowCount() {
+  if (rowCountQueued) return;
+  rowCountQueued = true;
+  queueMicrotask(() => {
+    rowCountQueued = false;
+    document.getElementById('upload-count').textContent = String(uiState.uploadRows.size);
+  });
+}
+
+function createRow() {
   const row = document.createElement('li');
   row.className = 'upload-row';
   const name = document.createElement('span');
   name.className = 'upload-name';
-  name.textContent = baseName(path);
   const state = document.createElement('span');
   state.className = 'upload-state';
   row.append(name, state);
   return row;
 }
 
-// Only the list may scroll: scrollIntoView would also move the clipped panel
-// around it and push the head out of sight. Offsets are relative to the list,
-// which the style sheet makes the rows' positioned ancestor.
-function scrollRowIntoView(row) {
-  const container = list();
-  const rowBottom = row.offsetTop + row.offsetHeight;
-  if (row.offsetTop < container.scrollTop) {
-    container.scrollTop = row.offsetTop;
-  } else if (rowBottom > container.scrollTop + container.clientHeight) {
-    container.scrollTop = rowBottom - container.clientHeight;
-  }
+function fillRow(element, { path, status, text }) {
+  const [nameElement, stateElement] = element.children;
+  const name = baseName(path);
+  if (nameElement.textContent !== name) nameElement.textContent = name;
+  element.dataset.status = status;
+  stateElement.textContent = text;
 }

@@ -93,17 +93,18 @@ describe('layout', () => {
 
   test('long names are cut on one line; many rows scroll inside the list, the page never scrolls', async () => {
     const longName = `/files/${'quarterly-board-report-with-appendices-'.repeat(6)}final.pdf`;
-    const paths = [longName, ...Array.from({ length: 30 }, (_, index) => `/files/file-${index}.txt`)];
+    // Last, so that it is the row brought into view when the batch ends.
+    const paths = [...Array.from({ length: 30 }, (_, index) => `/files/file-${index}.txt`), longName];
     const driver = await harness.open({ answers: SIGNED_IN }, { width: 820, height: 740 });
     await driver.dropPaths(paths);
     const read = await driver.page.evaluate(() => {
       const list = document.getElementById('upload-list');
-      const firstName = list.querySelector('.upload-name');
+      const lastName = [...list.querySelectorAll('.upload-name')].at(-1);
       const drop = document.getElementById('drop-zone').getBoundingClientRect();
       return {
-        nameOneLine: firstName.getBoundingClientRect().height < 30,
-        nameCut: firstName.scrollWidth > firstName.clientWidth,
-        nameEllipsis: getComputedStyle(firstName).textOverflow,
+        nameOneLine: lastName.getBoundingClientRect().height < 30,
+        nameCut: lastName.scrollWidth > lastName.clientWidth,
+        nameEllipsis: getComputedStyle(lastName).textOverflow,
         listScrolls: list.scrollHeight > list.clientHeight,
         listScrolledToLast: list.scrollTop > 0,
         pageWidth: document.documentElement.scrollWidth,

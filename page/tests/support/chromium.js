@@ -6,11 +6,14 @@ import puppeteer from 'puppeteer-core';
 
 const CHROMIUM = process.env.CHROMIUM_PATH || '/usr/bin/chromium';
 
-export async function launchChromium() {
+// protocolTimeout (ms): how long one call into the page may take; the
+// benchmark of large batches measures pages that may freeze for longer.
+export async function launchChromium({ protocolTimeout } = {}) {
   const profileDir = await mkdtemp(join(tmpdir(), 'corvane-page-chromium-'));
   const browser = await puppeteer.launch({
     executablePath: CHROMIUM,
     headless: true,
+    protocolTimeout,
     args: [
       '--headless',
       '--no-sandbox',

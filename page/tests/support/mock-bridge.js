@@ -14,6 +14,7 @@
 export function installMockBridge(script) {
   const realSetTimeout = window.setTimeout.bind(window);
   const nextMacrotask = () => new Promise((resolve) => realSetTimeout(resolve, 0));
+  const nextFrame = () => new Promise((resolve) => requestAnimationFrame(() => resolve()));
 
   // --- the clock -----------------------------------------------------------
   let now = Date.UTC(2025, 0, 1);
@@ -36,9 +37,12 @@ export function installMockBridge(script) {
     return next;
   }
 
+  // Settled includes a frame: the upload list places its rows and scrolls at
+  // the next frame.
   async function settle() {
     await nextMacrotask();
     await nextMacrotask();
+    await nextFrame();
   }
 
   async function advance(ms) {

@@ -21,16 +21,18 @@ const CONTENT_TYPES = {
   '.woff2': 'font/woff2',
 };
 
-function fileFor(urlPath) {
-  if (urlPath === '/' || urlPath === '/index.html') return join(PAGE_DIR, 'index.html');
+function fileFor(pageDir, urlPath) {
+  if (urlPath === '/' || urlPath === '/index.html') return join(pageDir, 'index.html');
   if (!urlPath.startsWith('/assets/')) return null;
   const relative = normalize(decodeURIComponent(urlPath)).replace(/^[/\\]+/, '');
-  return relative.startsWith('assets') ? join(PAGE_DIR, relative) : null;
+  return relative.startsWith('assets') ? join(pageDir, relative) : null;
 }
 
-export async function startStaticServer() {
+// pageDir: another copy of the page to serve, such as an earlier version that
+// a benchmark measures beside this one.
+export async function startStaticServer({ pageDir = PAGE_DIR } = {}) {
   const server = createServer(async (request, response) => {
-    const file = fileFor(new URL(request.url, 'http://127.0.0.1').pathname);
+    const file = fileFor(pageDir, new URL(request.url, 'http://127.0.0.1').pathname);
     try {
       if (!file) throw new Error('not served');
       const body = await readFile(file);
