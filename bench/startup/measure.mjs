@@ -8,8 +8,9 @@
 // backend; only the home folder is new for every start. The first round is a
 // warm-up and is not counted.
 //
-// For each start: launch → navigation start, first contentful paint, DOM
-// interactive, load event and usable (for the bare window usable is its load
+// For each start: launch → navigation start, first contentful paint, the
+// document received, DOM interactive, DOM content loaded (the module scripts
+// have run), load event and usable (for the bare window usable is its load
 // event), and the resident memory of the program and all its helper
 // processes once it is usable and has settled.
 //
@@ -20,7 +21,6 @@ import { createServer } from 'node:net';
 import puppeteer from 'puppeteer-core';
 
 import { createUserHome } from '../../tests/e2e/support/app.js';
-import { startDevServer } from '../../tests/e2e/support/devserver.js';
 import { startSecretService } from '../../tests/e2e/support/secret-service.js';
 
 const [appBinary, bareBinary, devServerBinary, runsText = '9'] = process.argv.slice(2);
@@ -28,7 +28,9 @@ if (!appBinary || !bareBinary || !devServerBinary) {
   console.error('usage: node measure.mjs APP BARE DEVSERVER [RUNS]');
   process.exit(2);
 }
+// The development server's module reads where the server is when it loads.
 process.env.CORVANE_DEVSERVER_BIN = devServerBinary;
+const { startDevServer } = await import('../../tests/e2e/support/devserver.js');
 const runs = Number(runsText);
 // Memory settles a moment after the page is usable, once the helpers are up.
 const SETTLE_MS = 1500;
@@ -78,7 +80,7 @@ async function residentKiB(pids) {
 // milliseconds; the time is taken in the page when the check first passes.
 const USABLE = {
   // The bare window has nothing to wait for beyond its load event.
-  bare: () => document.readyState === 'complete',
+  bare: () => location.protocol === 'data:' && document.readyState === 'complete',
   // The form takes input: shown, focus in one of its fields, button enabled.
   signedOut: () => {
     const view = document.getElementById('login-view');
@@ -133,15 +135,13 @@ async function timings(page, usableCheck) {
     const marks = await page.evaluate(() => {
       const nav = performance.getEntriesByType('navigation')[0];
       const paint = performance.getEntriesByName('first-contentful-paint')[0];
-      const resources = performance.getEntriesByType('resource');
       return {
         origin: performance.timeOrigin,
         fcp: paint ? paint.startTime : NaN,
         response: nav.responseEnd,
         interactive: nav.domInteractive,
+        scriptsRun: nav.domContentLoadedEventEnd,
         load: nav.loadEventEnd,
-        resources: resources.length,
-        lastResource: Math.max(0, ...resources.map((r) => r.responseEnd)),
       };
     });
     return { ...marks, usable };
@@ -200,12 +200,13 @@ async function measureOnce(binary, program, bus) {
     return {
       navigationMs: t.origin - started.launchedAt,
       fcpMs: since(t.fcp),
+      responseMs: since(t.response),
       interactiveMs: since(t.interactive),
+      scriptsRunMs: since(t.scriptsRun),
       loadMs: since(t.load),
-      usableMs: t.usable.at - started.launchedAt,
-      usableUpperBound: t.usable.atFirstCheck,
-      lastResourceMs: since(t.lastResource),
-      resources: t.resources,
+      // The bare window is usable once loaded; the bench may look later.
+      usableMs: program === 'bare' ? since(t.load) : t.usable.at - started.launchedAt,
+      usableUpperBound: program !== 'bare' && t.usable.atFirstCheck,
       processes: pids.length,
       rssMiB: (await residentKiB(pids)) / 1024,
     };
@@ -268,8 +269,9 @@ try {
 const COLUMNS = [
   ['navigationMs', 'nav start', 0],
   ['fcpMs', 'FCP', 0],
+  ['responseMs', 'document', 0],
   ['interactiveMs', 'DOM interactive', 0],
-  ['lastResourceMs', 'last file', 0],
+  ['scriptsRunMs', 'DOM loaded', 0],
   ['loadMs', 'load', 0],
   ['usableMs', 'usable', 0],
   ['rssMiB', 'RSS MiB', 1],
