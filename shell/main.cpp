@@ -5,7 +5,6 @@
 #include <QWebChannel>
 #include <QWebEngineProfile>
 #include <QWebEngineScriptCollection>
-#include <QWebEngineView>
 #include <cstdio>
 #include <cstdlib>
 
@@ -23,6 +22,7 @@
 #include "page/app_page.h"
 #include "page/page_scheme.h"
 #include "services/keychain/platform_credential_store.h"
+#include "window/app_view.h"
 #include "window/app_window.h"
 #include "window/shell_app_handle.h"
 #include "window/window_requests.h"
@@ -85,7 +85,7 @@ int main(int argc, char* argv[]) {
     if (!script) fail_start(script.error());
     profile->scripts()->insert(*script);
 
-    auto* view = new QWebEngineView;
+    auto* view = new AppView;
     auto* page = new AppPage(profile, view);
     view->setPage(page);
     AppWindow window(view);
