@@ -7,6 +7,7 @@
 #include <QWebEngineScriptCollection>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 
 #include "app/application.h"
 #include "bridge/bridge_script.h"
@@ -109,7 +110,13 @@ int main(int argc, char* argv[]) {
     page->load(page_url(QStringLiteral("/index.html")));
     window.show();
 
-    Tray tray(application, app_icon);
+    // The page's files are served on this thread, and the icon is of no use
+    // before there is a page to bring forward: it waits for the first load.
+    std::unique_ptr<Tray> tray;
+    QObject::connect(
+        page, &QWebEnginePage::loadFinished, &window,
+        [&tray, &application, &app_icon] { tray = std::make_unique<Tray>(application, app_icon); },
+        Qt::SingleShotConnection);
 
     QObject::connect(&instance, &SingleInstance::launched, &window,
                      [&application, &handle](const std::vector<std::string>& urls) {
