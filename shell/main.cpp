@@ -5,9 +5,9 @@
 #include <QWebChannel>
 #include <QWebEngineProfile>
 #include <QWebEngineScriptCollection>
-#include <QWebEngineView>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 
 #include "app/application.h"
 #include "bridge/bridge_script.h"
@@ -23,6 +23,7 @@
 #include "page/app_page.h"
 #include "page/page_scheme.h"
 #include "services/keychain/platform_credential_store.h"
+#include "window/app_view.h"
 #include "window/app_window.h"
 #include "window/shell_app_handle.h"
 #include "window/window_requests.h"
@@ -85,7 +86,7 @@ int main(int argc, char* argv[]) {
     if (!script) fail_start(script.error());
     profile->scripts()->insert(*script);
 
-    auto* view = new QWebEngineView;
+    auto* view = new AppView;
     auto* page = new AppPage(profile, view);
     view->setPage(page);
     AppWindow window(view);
@@ -109,7 +110,13 @@ int main(int argc, char* argv[]) {
     page->load(page_url(QStringLiteral("/index.html")));
     window.show();
 
-    Tray tray(application, app_icon);
+    // The page's files are served on this thread, and the icon is of no use
+    // before there is a page to bring forward: it waits for the first load.
+    std::unique_ptr<Tray> tray;
+    QObject::connect(
+        page, &QWebEnginePage::loadFinished, &window,
+        [&tray, &application, &app_icon] { tray = std::make_unique<Tray>(application, app_icon); },
+        Qt::SingleShotConnection);
 
     QObject::connect(&instance, &SingleInstance::launched, &window,
                      [&application, &handle](const std::vector<std::string>& urls) {

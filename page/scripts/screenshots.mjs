@@ -1,5 +1,6 @@
-// Renders both views at the window's normal size and at a compact height,
-// with representative content, so the look can be checked by eye.
+// Renders both views at the window's normal size, at a compact height and
+// as the window opens on a 1366x768 laptop screen, with representative
+// content, so the look can be checked by eye.
 // Usage: node scripts/screenshots.mjs OUTPUT_DIR
 import { mkdir } from 'node:fs/promises';
 import { join, resolve } from 'node:path';
@@ -14,6 +15,9 @@ if (!outputDir) {
 const SIZES = [
   { name: 'normal', width: 820, height: 900 },
   { name: 'compact', width: 820, height: 740 },
+  // The window shrinks to the screen's free area: 768 less a 32 px top bar
+  // and a 37 px title bar on a common desktop.
+  { name: 'laptop-1366x768', width: 820, height: 699 },
 ];
 
 const LONG_NAME = '/Users/ada/Documents/Quarterly board report with appendices, final version approved by finance (2).pdf';

@@ -5,8 +5,9 @@
 namespace corvane::shell {
 
 // The one window, "main": 820×900 inside, at least 760×820, centred,
-// resizable and minimizable but not maximizable. Closing it asks the app to
-// quit; there is no hidden-window mode.
+// resizable and minimizable but not maximizable. On a screen too small for
+// that it opens smaller, fully on screen. Closing it asks the app to quit;
+// there is no hidden-window mode.
 class AppWindow final : public QMainWindow {
     Q_OBJECT
 public:
@@ -17,6 +18,12 @@ Q_SIGNALS:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+
+private:
+    void fit_to_screen(const QMargins& frame);
+
+    bool framed_ = false;
 };
 
 }  // namespace corvane::shell

@@ -64,8 +64,9 @@ export async function createUserHome() {
 // them. Without `home` the app gets a home of its own, removed by stop(); a
 // given one outlives the app, so that a later start finds what it left.
 // Without `apiBaseUrl` and `sessionBus` nothing the app asks for leaves the
-// process: no backend answers and there is no secret store.
-export async function launchApp({ args = [], cwd, home, apiBaseUrl = 'http://127.0.0.1:9', sessionBus } = {}) {
+// process: no backend answers and there is no secret store. Without
+// `display` the app opens on $DISPLAY.
+export async function launchApp({ args = [], cwd, home, apiBaseUrl = 'http://127.0.0.1:9', sessionBus, display } = {}) {
   const ownsHome = !home;
   home ??= await createUserHome();
   const { root, dirs, bin } = home;
@@ -80,6 +81,7 @@ export async function launchApp({ args = [], cwd, home, apiBaseUrl = 'http://127
     CORVANE_API_BASE_URL: apiBaseUrl,
     DBUS_SESSION_BUS_ADDRESS: sessionBus ?? `unix:path=${join(root, 'no-session-bus')}`,
   };
+  if (display) env.DISPLAY = display;
   delete env.BROWSER;
   delete env.DEFAULT_BROWSER;
 

@@ -11,9 +11,10 @@ export function ask(X, request, ...args) {
   });
 }
 
-export function connect() {
+// `display` is an X display name such as ":5"; without it, $DISPLAY.
+export function connect(display) {
   return new Promise((resolve, reject) => {
-    const client = x11.createClient((error, display) => (error ? reject(error) : resolve(display)));
+    const client = x11.createClient({ display }, (error, connected) => (error ? reject(error) : resolve(connected)));
     client.on('error', reject);
   });
 }
@@ -39,6 +40,25 @@ export async function windowsOf(X, root, pid) {
     found.push({ window, title: await textProperty(X, window, nameAtom) });
   }
   return found;
+}
+
+// The viewable top-level windows of process `pid` on `display`, each with
+// its title and its place and size on the screen.
+export async function windowGeometries(pid, display) {
+  const connected = await connect(display);
+  const X = connected.client;
+  try {
+    const { root } = connected.screen[0];
+    const geometries = [];
+    for (const { window, title } of await windowsOf(X, root, pid)) {
+      const { width, height } = await ask(X, 'GetGeometry', window);
+      const { destX: x, destY: y } = await ask(X, 'TranslateCoordinates', window, root, 0, 0);
+      geometries.push({ title, x, y, width, height });
+    }
+    return geometries;
+  } finally {
+    X.terminate();
+  }
 }
 
 // Asks a window to close the way a window manager's close button does: a
