@@ -14,7 +14,10 @@ export function setUploadRow(path, status, stateText) {
     counter().textContent = String(uiState.uploadRows.size);
   }
   row.dataset.status = status;
-  row.querySelector('.upload-state').textContent = stateText || status;
+  const state = row.querySelector('.upload-state');
+  state.textContent = stateText || status;
+  // A long failure message is cut to fit the row; the tooltip has it whole.
+  state.title = state.textContent;
   scrollRowIntoView(row);
 }
 
