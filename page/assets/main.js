@@ -6,7 +6,7 @@ import { registerGraphSelector } from './graphs.js';
 import { registerPathIntake, subscribeToOpenedFiles, subscribeToWindowDrops } from './path-intake.js';
 import { registerSettingsMenu } from './settings-menu.js';
 import { hasSignInStarted, prefillSavedEmail, registerSignInForm, showSessionExpired } from './signin.js';
-import { isWorkspaceShown, showReadyDropZone, showSignIn } from './views.js';
+import { showReadyDropZone, showSignIn } from './views.js';
 import { enterWorkspaceAndCatchUp } from './workspace.js';
 
 async function start() {
@@ -26,27 +26,24 @@ async function start() {
 }
 
 // The check of the session can take as long as a connection attempt. The user
-// may have signed in through the form meanwhile; that sign-in then decides
-// what is shown, and what they typed stays as it is.
-function overtakenByTheUser() {
-  return hasSignInStarted() || isWorkspaceShown();
-}
-
+// may have signed in through the form meanwhile (the only other way into the
+// workspace); that sign-in then decides what is shown, and what they typed
+// stays as it is.
 async function chooseFirstView() {
   let failureMessage = '';
   try {
     const session = await invoke('check_session');
-    if (overtakenByTheUser()) return;
+    if (hasSignInStarted()) return;
     if (session) {
       await enterWorkspaceAndCatchUp();
       return;
     }
   } catch (error) {
-    if (overtakenByTheUser()) return;
+    if (hasSignInStarted()) return;
     failureMessage = errorMessage(error);
   }
   await prefillSavedEmail();
-  if (overtakenByTheUser()) return;
+  if (hasSignInStarted()) return;
   showSignIn(failureMessage);
 }
 
