@@ -6,7 +6,7 @@ import { errorMessage, normalizeError } from './errors.js';
 import { baseName } from './paths.js';
 import { uiState } from './state.js';
 import { clearUploadRows, setUploadRow } from './upload-list.js';
-import { isWorkspaceShown, setDropZone, setStatus, showReadyDropZone } from './views.js';
+import { isWorkspaceShown, returnToReadyDropZoneAfter, setDropZone, setFailureStatus, setStatus } from './views.js';
 
 // Waits before the first to fourth retry of one file; the fifth failure is final.
 export const retryDelays = [15000, 30000, 60000, 120000];
@@ -54,18 +54,19 @@ export async function runUploadBatch(paths) {
 
   let files;
   try {
-    files = await invoke('expand_upload_paths', { paths });
+    // An archive may hold one name twice; its file is sent, and counted, once.
+    files = [...new Set(await invoke('expand_upload_paths', { paths }))];
   } catch (error) {
     uiState.uploading = false;
     const message = errorMessage(error);
     setDropZone('error', 'Could not prepare files', message);
-    setStatus(message || 'Could not prepare files');
+    setFailureStatus(message || 'Could not prepare files');
     return;
   }
   if (files.length === 0) {
     uiState.uploading = false;
     setDropZone('error', 'No files found', 'The selected ZIP did not contain uploadable files');
-    setStatus('No files found');
+    setFailureStatus('No files found');
     return;
   }
 
@@ -116,7 +117,7 @@ async function uploadOneByOne(files) {
         tally.failed += 1;
         finished.add(path);
         setUploadRow(path, 'failed', message || 'Failed');
-        setStatus(message || `Failed: ${name}`);
+        setFailureStatus(message || `Failed: ${name}`);
       }
       continue;
     }
@@ -130,21 +131,21 @@ async function uploadOneByOne(files) {
 function showSummary(total, { uploaded, failed }) {
   if (failed > 0) {
     setDropZone('error', `${failed} failed`, `${uploaded} uploaded`);
-    setStatus(`${uploaded} uploaded, ${failed} failed`);
-    setTimeout(showReadyDropZone, FAILURE_DISPLAY_MS);
+    setFailureStatus(`${uploaded} uploaded, ${failed} failed`);
+    returnToReadyDropZoneAfter(FAILURE_DISPLAY_MS);
     return;
   }
   const filesUploaded = total === 1 ? '1 file uploaded' : `${total} files uploaded`;
   setDropZone('success', total === 1 ? 'Uploaded' : filesUploaded, 'Processing in Corvane');
   setStatus(filesUploaded);
-  setTimeout(showReadyDropZone, SUCCESS_DISPLAY_MS);
+  returnToReadyDropZoneAfter(SUCCESS_DISPLAY_MS);
 }
 
 // The core's own progress events; they touch only the status line.
 export function showUploadStatus({ payload }) {
   const { kind, filename, message } = payload ?? {};
   if (kind === 'complete') setStatus(`${filename} uploaded`);
-  if (kind === 'failed') setStatus(message || `Failed: ${filename}`);
+  if (kind === 'failed') setFailureStatus(message || `Failed: ${filename}`);
 }
 
 function sleep(ms) {

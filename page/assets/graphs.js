@@ -2,7 +2,7 @@
 import { invoke } from './bridge.js';
 import { errorMessage } from './errors.js';
 import { uiState } from './state.js';
-import { setStatus } from './views.js';
+import { setFailureStatus, setStatus } from './views.js';
 
 const selector = () => document.getElementById('graph-selector');
 
@@ -44,7 +44,7 @@ async function chooseGraph(select) {
     // The core keeps its previous graph, so the selector would be showing a
     // destination the uploads do not go to: show the core's choice again.
     await loadGraphs().catch(() => {});
-    setStatus(errorMessage(error) || 'Could not change the graph');
+    setFailureStatus(errorMessage(error) || 'Could not change the graph');
     return;
   }
   const chosen = select.selectedOptions[0];

@@ -5,7 +5,7 @@ import { errorMessage } from './errors.js';
 import { registerGraphSelector } from './graphs.js';
 import { registerPathIntake, subscribeToOpenedFiles, subscribeToWindowDrops } from './path-intake.js';
 import { registerSettingsMenu } from './settings-menu.js';
-import { prefillSavedEmail, registerSignInForm, showSessionExpired } from './signin.js';
+import { hasSignInStarted, prefillSavedEmail, registerSignInForm, showSessionExpired } from './signin.js';
 import { showReadyDropZone, showSignIn } from './views.js';
 import { enterWorkspaceAndCatchUp } from './workspace.js';
 
@@ -25,17 +25,25 @@ async function start() {
   await chooseFirstView();
 }
 
+// The check of the session can take as long as a connection attempt. The user
+// may have signed in through the form meanwhile (the only other way into the
+// workspace); that sign-in then decides what is shown, and what they typed
+// stays as it is.
 async function chooseFirstView() {
   let failureMessage = '';
   try {
-    if (await invoke('check_session')) {
+    const session = await invoke('check_session');
+    if (hasSignInStarted()) return;
+    if (session) {
       await enterWorkspaceAndCatchUp();
       return;
     }
   } catch (error) {
+    if (hasSignInStarted()) return;
     failureMessage = errorMessage(error);
   }
   await prefillSavedEmail();
+  if (hasSignInStarted()) return;
   showSignIn(failureMessage);
 }
 

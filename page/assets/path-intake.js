@@ -5,7 +5,7 @@ import { invoke, listen, openDialog } from './bridge.js';
 import { errorMessage } from './errors.js';
 import { UPLOAD_EXTENSIONS } from './file-types.js';
 import { uiState } from './state.js';
-import { setDropZone, setStatus, showReadyDropZone } from './views.js';
+import { setDropZone, setFailureStatus, setFailureStatusBriefly, showDisplayUnderDrag, showReadyDropZone } from './views.js';
 
 // A file opened while a drain is in flight may have reached the core after
 // the core emptied its list; its event is then remembered and answered by
@@ -24,7 +24,7 @@ export async function drainOpenedFiles() {
   } catch (error) {
     const message = errorMessage(error);
     setDropZone('error', 'Could not open files', message);
-    setStatus(message || 'Could not open files');
+    setFailureStatus(message || 'Could not open files');
   } finally {
     uiState.processingOpenedFiles = false;
   }
@@ -54,8 +54,22 @@ function showDragActive() {
   setDropZone('active', 'Release to upload', 'Files will go to the selected graph');
 }
 
+const NOTHING_USABLE_DROPPED = 'Only files can be dropped here';
+const NOTHING_USABLE_SHOWN_MS = 4000;
+
+// The display the drag covered: the running batch's, else the ready one.
 function showDragEnded() {
-  if (!uiState.uploading) showReadyDropZone();
+  if (uiState.uploading) showDisplayUnderDrag();
+  else showReadyDropZone();
+}
+
+function takeDroppedPaths(paths) {
+  showDragEnded();
+  if (paths.length === 0) {
+    setFailureStatusBriefly(NOTHING_USABLE_DROPPED, NOTHING_USABLE_SHOWN_MS);
+    return;
+  }
+  enqueuePaths(paths);
 }
 
 export function registerPathIntake() {
@@ -67,14 +81,20 @@ export function registerPathIntake() {
   });
   dropZone.addEventListener('dragleave', showDragEnded);
   // Having accepted the drag, the zone must also keep the webview from opening
-  // the dropped file in place of the page; the shell delivers the paths.
-  dropZone.addEventListener('drop', (event) => event.preventDefault());
+  // the dropped item in place of the page. Files never get here: the shell
+  // takes them before the page sees the drag and delivers their paths. What
+  // does get here is a link, a picture or a place the file manager names by
+  // a network address, none of which is a file the core can read.
+  dropZone.addEventListener('drop', (event) => {
+    event.preventDefault();
+    takeDroppedPaths([]);
+  });
 }
 
 export function subscribeToWindowDrops() {
   listen('drag-over', showDragActive);
   listen('drag-leave', showDragEnded);
-  listen('drag-drop', ({ payload }) => enqueuePaths(payload?.paths ?? []));
+  listen('drag-drop', ({ payload }) => takeDroppedPaths(payload?.paths ?? []));
 }
 
 export function subscribeToOpenedFiles() {

@@ -1,7 +1,7 @@
 // The small menu of the status bar: About and Sign Out.
 import { invoke } from './bridge.js';
 import { errorMessage } from './errors.js';
-import { setStatus, showSignIn } from './views.js';
+import { setFailureStatus, setStatus, showSignIn } from './views.js';
 
 const PRODUCT_AND_VERSION = 'Corvane 1.0.0';
 
@@ -19,7 +19,7 @@ async function signOut() {
     await invoke('logout');
   } catch (error) {
     // Still signed in: say so rather than leave the click unanswered.
-    setStatus(errorMessage(error) || 'Could not sign out');
+    setFailureStatus(errorMessage(error) || 'Could not sign out');
     return;
   }
   showSignIn();

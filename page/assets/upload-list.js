@@ -62,4 +62,6 @@ function fillRow(element, { path, status, text }) {
   if (nameElement.textContent !== name) nameElement.textContent = name;
   element.dataset.status = status;
   stateElement.textContent = text;
+  // A long failure message is cut to fit the row; the tooltip has it whole.
+  stateElement.title = text;
 }

@@ -39,16 +39,57 @@ function setLoginMessage(text, kind) {
   line.dataset.kind = kind;
 }
 
-export function setStatus(text) {
-  element('status-text').textContent = text;
+// A failure is drawn in the error colour, everything else in the ready colour.
+export function setStatus(text, kind = 'ready') {
+  const line = element('status-text');
+  line.textContent = text;
+  line.dataset.kind = kind;
 }
 
+export function setFailureStatus(text) {
+  setStatus(text, 'error');
+}
+
+// For a failure that needs no lasting place: the line shows its earlier text
+// again, unless something newer has replaced the failure in the meantime.
+export function setFailureStatusBriefly(text, ms) {
+  const line = element('status-text');
+  const earlier = { text: line.textContent, kind: line.dataset.kind };
+  setFailureStatus(text);
+  setTimeout(() => {
+    if (line.textContent === text && line.dataset.kind === 'error') setStatus(earlier.text, earlier.kind);
+  }, ms);
+}
+
+const READY_DISPLAY = { state: 'ready', title: 'Drop files here', subtitle: readySubtitle };
+
+// The hover look of a drag only covers the display of the page or the batch
+// for as long as the drag lasts; this is what it covers.
+let displayUnderDrag = READY_DISPLAY;
+let pendingReturnToReady = null;
+
 export function setDropZone(state, title, subtitle) {
+  // Whatever is shown now outdates a return to rest planned for an earlier display.
+  clearTimeout(pendingReturnToReady);
+  pendingReturnToReady = null;
+  if (state !== 'active') displayUnderDrag = { state, title, subtitle };
   element('drop-zone').dataset.state = state;
   element('drop-title').textContent = title;
   element('drop-subtitle').textContent = subtitle;
 }
 
+function showDisplay({ state, title, subtitle }) {
+  setDropZone(state, title, subtitle);
+}
+
 export function showReadyDropZone() {
-  setDropZone('ready', 'Drop files here', readySubtitle);
+  showDisplay(READY_DISPLAY);
+}
+
+export function returnToReadyDropZoneAfter(ms) {
+  pendingReturnToReady = setTimeout(showReadyDropZone, ms);
+}
+
+export function showDisplayUnderDrag() {
+  showDisplay(displayUnderDrag);
 }

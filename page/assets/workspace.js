@@ -11,9 +11,14 @@ export async function enterWorkspace() {
   showReadyDropZone();
 }
 
-// Only enterWorkspace can fail here; the two later steps report their own trouble.
-export async function enterWorkspaceAndCatchUp() {
-  await enterWorkspace();
+// Never fails: the two steps report their own trouble.
+export async function catchUpWithArrivedFiles() {
   await drainOpenedFiles();
   await processQueue();
+}
+
+// Only enterWorkspace can fail here.
+export async function enterWorkspaceAndCatchUp() {
+  await enterWorkspace();
+  await catchUpWithArrivedFiles();
 }

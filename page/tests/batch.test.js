@@ -89,19 +89,35 @@ describe('retries', () => {
     assert.ok(!(await driver.statusHistory()).some((text) => text.startsWith('Waiting')));
   });
 
-  test('a path listed twice by the expansion gets one row and one upload, but counts twice', async () => {
-    const driver = await openSignedIn({ answers: { expand_upload_paths: [{ ok: [A, A, B] }] } });
-    await driver.dropPaths(['/files/bundle.zip']);
-    const uploads = (await driver.calls('upload_file')).map((call) => call.args.filePath);
-    assert.deepEqual(uploads, [A, B]);
-    const shown = await driver.snapshot();
-    assert.equal(shown.count, '2');
-    assert.deepEqual(shown.rows.map((row) => row.name), ['A.pdf', 'B.docx']);
-    const statuses = await driver.statusHistory();
-    assert.ok(statuses.includes('Uploading 1 of 3: A.pdf'));
-    assert.ok(statuses.includes('Uploading 2 of 3: B.docx'));
-    assert.equal(shown.status, '3 files uploaded');
-  });
+  const listedTwice = [
+    {
+      name: 'beside another file',
+      expansion: [A, A, B],
+      uploads: [A, B],
+      progress: ['Uploading 1 of 2: A.pdf', 'Uploading 2 of 2: B.docx'],
+      summary: { title: '2 files uploaded', status: '2 files uploaded' },
+    },
+    {
+      name: 'alone',
+      expansion: [A, A],
+      uploads: [A],
+      progress: ['Uploading 1 of 1: A.pdf'],
+      summary: { title: 'Uploaded', status: '1 file uploaded' },
+    },
+  ];
+  for (const { name, expansion, uploads, progress, summary } of listedTwice) {
+    test(`a path the expansion lists twice, ${name}, is one row, one upload and one file in every count`, async () => {
+      const driver = await openSignedIn({ answers: { expand_upload_paths: [{ ok: expansion }] } });
+      await driver.dropPaths(['/files/bundle.zip']);
+      assert.deepEqual((await driver.calls('upload_file')).map((call) => call.args.filePath), uploads);
+      const shown = await driver.snapshot();
+      assert.equal(shown.count, String(uploads.length));
+      assert.equal(shown.rows.length, uploads.length);
+      const statuses = await driver.statusHistory();
+      for (const text of progress) assert.ok(statuses.includes(text), text);
+      assert.deepEqual({ title: shown.dropZone.title, status: shown.status }, summary);
+    });
+  }
 });
 
 describe('summaries', () => {
@@ -148,6 +164,21 @@ describe('summaries', () => {
       shown = await driver.snapshot();
       assert.deepEqual(shown.dropZone, READY_DROP_ZONE);
       assert.equal(shown.status, status, 'the status line keeps the summary');
+    });
+  }
+
+  for (const { name, paths, uploads, restAfter } of cases) {
+    test(`${name}: a batch started before the return to rest keeps its own display`, async () => {
+      const driver = await openSignedIn({ uploads: { ...uploads, '/files/next.pdf': [{ hold: true }] } });
+      await driver.dropPaths(paths);
+      await driver.advance(restAfter - 1000);
+      await driver.dropPaths(['/files/next.pdf']);
+      const inHand = { state: 'uploading', title: 'Uploading 1 of 1', subtitle: 'next.pdf' };
+      assert.deepEqual((await driver.snapshot()).dropZone, inHand);
+      await driver.advance(restAfter);
+      assert.deepEqual((await driver.snapshot()).dropZone, inHand);
+      await driver.release('upload_file', { ok: {} });
+      assert.equal((await driver.snapshot()).dropZone.title, 'Uploaded');
     });
   }
 

@@ -154,3 +154,138 @@ describe('layout', () => {
     });
   });
 });
+
+describe('what the colours say', () => {
+  const READY_GREEN = 'rgb(71, 255, 115)';
+  const FAILED_RED = 'rgb(255, 93, 99)';
+  const GIVEN_UP = { type: 'File', message: 'File type not supported.' };
+  const dropOne = (driver) => driver.dropPaths(['/f/a.pdf']);
+  const openMenuAnd = (entry) => async (driver) => {
+    await driver.click('#menu-button');
+    await driver.click(entry);
+  };
+
+  const statusCases = [
+    { name: 'the graphs loaded', act: async () => {}, status: 'Ready', colour: READY_GREEN },
+    { name: 'a batch that succeeds', act: dropOne, status: '1 file uploaded', colour: READY_GREEN },
+    { name: 'About', act: openMenuAnd('#about-button'), status: 'Corvane 1.0.0', colour: READY_GREEN },
+    {
+      name: 'a batch with a file given up',
+      uploads: { '/f/a.pdf': [{ err: GIVEN_UP }] },
+      act: dropOne,
+      status: '0 uploaded, 1 failed',
+      colour: FAILED_RED,
+    },
+    {
+      name: 'an expansion that fails',
+      answers: { expand_upload_paths: [{ err: { type: 'File', message: "Couldn't read this file." } }] },
+      act: dropOne,
+      status: "Couldn't read this file.",
+      colour: FAILED_RED,
+    },
+    { name: 'nothing to send', answers: { expand_upload_paths: [{ ok: [] }] }, act: dropOne, status: 'No files found', colour: FAILED_RED },
+    {
+      name: 'a failed upload-status event',
+      act: (driver) => driver.emit('upload-status', { kind: 'failed', filename: 'a.pdf', message: null }),
+      status: 'Failed: a.pdf',
+      colour: FAILED_RED,
+    },
+    {
+      name: 'a failed drain of opened files',
+      answers: { drain_opened_files: [{ ok: [] }, { err: { type: 'Internal', message: 'State lock failed' } }] },
+      act: (driver) => driver.emit('opened-files-ready'),
+      status: 'State lock failed',
+      colour: FAILED_RED,
+    },
+    {
+      name: 'a refused choice of graph',
+      answers: { set_active_graph: [{ err: { type: 'Graph', message: 'The selected graph no longer exists.' } }] },
+      act: async (driver) => {
+        await driver.page.select('#graph-selector', 'g-archive');
+        await driver.settle();
+      },
+      status: 'The selected graph no longer exists.',
+      colour: FAILED_RED,
+    },
+    {
+      name: 'a failed Sign Out',
+      answers: { logout: [{ err: { type: 'Internal', message: 'State lock failed' } }] },
+      act: openMenuAnd('#sign-out-button'),
+      status: 'State lock failed',
+      colour: FAILED_RED,
+    },
+    {
+      name: 'a success after a failure',
+      uploads: { '/f/a.pdf': [{ err: GIVEN_UP }, { ok: {} }] },
+      act: async (driver) => {
+        await dropOne(driver);
+        await dropOne(driver);
+      },
+      status: '1 file uploaded',
+      colour: READY_GREEN,
+    },
+  ];
+  for (const { name, answers, uploads, act, status, colour } of statusCases) {
+    test(`the status line after ${name}: "${status}" in ${colour === FAILED_RED ? 'the error colour' : 'the ready colour'}`, async () => {
+      const driver = await harness.open({ answers: { ...SIGNED_IN, ...answers }, uploads });
+      await act(driver);
+      const shown = await driver.page.evaluate(() => {
+        const line = document.getElementById('status-text');
+        return { status: line.textContent, colour: getComputedStyle(line).color };
+      });
+      assert.deepEqual(shown, { status, colour });
+    });
+  }
+
+  const resultBorders = [
+    { result: 'success', uploads: {}, border: 'rgba(96, 255, 114, 0.72)' },
+    { result: 'error', uploads: { '/f/a.pdf': [{ err: GIVEN_UP }] }, border: 'rgba(255, 93, 99, 0.72)' },
+  ];
+  for (const { result, uploads, border } of resultBorders) {
+    test(`keyboard focus on the drop zone leaves its ${result} border in sight`, async () => {
+      const driver = await harness.open({ answers: SIGNED_IN, uploads });
+      await dropOne(driver);
+      await driver.page.focus('#graph-selector');
+      await driver.page.keyboard.press('Tab');
+      const look = await driver.page.evaluate(() => {
+        const zone = document.getElementById('drop-zone');
+        const style = getComputedStyle(zone);
+        return {
+          focusVisible: zone.matches(':focus-visible'),
+          state: zone.dataset.state,
+          border: style.borderTopColor,
+          focusShown: style.outlineStyle !== 'none' && parseFloat(style.outlineWidth) > 0,
+        };
+      });
+      assert.deepEqual(look, { focusVisible: true, state: result, border, focusShown: true });
+    });
+  }
+
+  test('a long failure message leaves the file name at least half its row, whole in a tooltip', async () => {
+    const message = `The server refused this file: ${'the upload was rejected for a reason given at length, '.repeat(5)}end.`;
+    const driver = await harness.open({
+      answers: SIGNED_IN,
+      uploads: { '/f/annual-report.pdf': [{ err: { type: 'File', message } }] },
+    });
+    await driver.dropPaths(['/f/annual-report.pdf']);
+    const read = await driver.page.evaluate(() => {
+      const row = document.querySelector('.upload-row');
+      const name = row.querySelector('.upload-name');
+      const state = row.querySelector('.upload-state');
+      return {
+        rowWidth: row.getBoundingClientRect().width,
+        nameWidth: name.getBoundingClientRect().width,
+        nameCut: name.scrollWidth > name.clientWidth,
+        stateRight: state.getBoundingClientRect().right,
+        rowRight: row.getBoundingClientRect().right,
+        stateCut: state.scrollWidth > state.clientWidth,
+        stateOneLine: state.getBoundingClientRect().height < 30,
+        tooltip: state.title,
+      };
+    });
+    assert.ok(read.nameWidth >= read.rowWidth / 2 - 11, `name ${read.nameWidth} of a row ${read.rowWidth} wide`);
+    assert.equal(read.nameCut, false, 'annual-report.pdf is shown whole');
+    assert.ok(read.stateRight <= read.rowRight + 0.5, 'the message stays inside its row');
+    assert.deepEqual([read.stateCut, read.stateOneLine, read.tooltip], [true, true, message]);
+  });
+});

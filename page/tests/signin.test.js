@@ -103,6 +103,49 @@ describe('signing in', () => {
   });
 });
 
+test('a sign-in that starts the files waiting for it frees the form at once; Sign Out meanwhile finds it usable', async () => {
+  const driver = await harness.open({
+    answers: { list_graphs: [{ ok: GRAPHS }] },
+    uploads: { '/d/waiting.pdf': [{ hold: true }] },
+  });
+  await driver.dropPaths(['/d/waiting.pdf']);
+  await fillForm(driver, 'ada@example.com', 'first');
+  await driver.click('#sign-in');
+  let shown = await driver.snapshot();
+  assert.deepEqual(shown.rows, [{ name: 'waiting.pdf', status: 'uploading', text: 'Uploading' }], 'the batch is running');
+  assert.deepEqual(shown.signInButton, { text: 'Sign In', disabled: false });
+  assert.deepEqual([shown.password, shown.message.hidden], ['', true]);
+
+  await driver.click('#menu-button');
+  await driver.click('#sign-out-button');
+  await driver.page.type('#password', 'second');
+  await driver.click('#sign-in');
+  shown = await driver.snapshot();
+  assert.deepEqual((await driver.calls('login')).map((call) => call.args.password), ['first', 'second']);
+  assert.equal(shown.view, 'upload');
+
+  await driver.release('upload_file', { ok: {} });
+  shown = await driver.snapshot();
+  assert.equal(shown.status, '1 file uploaded');
+  assert.deepEqual([shown.password, shown.signInButton.disabled], ['', false], 'the batch\'s end leaves the form alone');
+});
+
+test('the show/hide toggle keeps the caret where it was in the password field', async () => {
+  const driver = await harness.open({});
+  await driver.page.type('#password', 'secret');
+  for (let i = 0; i < 4; i += 1) await driver.page.keyboard.press('ArrowLeft');
+  const caret = () => driver.page.evaluate(() => {
+    const field = document.activeElement;
+    return { focus: field.id, at: field.selectionStart, type: field.type };
+  });
+  await driver.click('#toggle-password');
+  assert.deepEqual(await caret(), { focus: 'password', at: 2, type: 'text' });
+  await driver.page.keyboard.type('X');
+  await driver.click('#toggle-password');
+  assert.deepEqual(await caret(), { focus: 'password', at: 3, type: 'password' });
+  assert.equal((await driver.snapshot()).password, 'seXcret');
+});
+
 test('the show/hide toggle switches the field and its label, and back', async () => {
   const driver = await harness.open({});
   await driver.page.type('#password', 'pw');

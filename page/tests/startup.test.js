@@ -98,6 +98,53 @@ describe('start-up with a session', () => {
   });
 });
 
+describe('a slow start-up check overtaken by the user', () => {
+  const lateAnswers = [
+    ['ends empty', { ok: null }],
+    ['fails', { err: { type: 'Network', message: "Can't reach Corvane. Check your internet connection." } }],
+    ['finds a session', { ok: { email: 'ada@example.com', user_id: 'user-1' } }],
+  ];
+  for (const [name, answer] of lateAnswers) {
+    test(`a check that ${name} after the user signed in changes nothing`, async () => {
+      const driver = await harness.open({
+        answers: { check_session: [{ hold: true }], saved_email: [{ ok: 'saved@example.com' }], list_graphs: [{ ok: GRAPHS }] },
+      });
+      await driver.page.type('#email', 'ada@example.com');
+      await driver.page.type('#password', 'pw');
+      await driver.click('#sign-in');
+      assert.equal((await driver.snapshot()).view, 'upload');
+      const callsBefore = await driver.callNames();
+
+      await driver.release('check_session', answer);
+      const shown = await driver.snapshot();
+      assert.equal(shown.view, 'upload');
+      assert.equal(shown.email, 'ada@example.com');
+      assert.deepEqual(await driver.callNames(), callsBefore, 'start-up takes no further step');
+    });
+  }
+
+  test('a check that ends empty while a sign-in is under way leaves the form as the user has it', async () => {
+    const driver = await harness.open({
+      answers: { check_session: [{ hold: true }], saved_email: [{ ok: 'saved@example.com' }], login: [{ hold: true }] },
+    });
+    await driver.page.type('#email', 'ada@example.com');
+    await driver.page.type('#password', 'pw');
+    await driver.click('#sign-in');
+    await driver.release('check_session', { ok: null });
+    const shown = await driver.snapshot();
+    assert.equal(shown.email, 'ada@example.com');
+    assert.deepEqual(shown.message, { text: 'Signing in...', hidden: false, kind: 'info' });
+    assert.deepEqual(shown.signInButton, { text: 'Signing In...', disabled: true });
+  });
+
+  test('a saved e-mail that arrives after the user typed one does not replace it', async () => {
+    const driver = await harness.open({ answers: { check_session: [{ hold: true }], saved_email: [{ ok: 'saved@example.com' }] } });
+    await driver.page.type('#email', 'ada@example.com');
+    await driver.release('check_session', { ok: null });
+    assert.equal((await driver.snapshot()).email, 'ada@example.com');
+  });
+});
+
 describe('session expiry', () => {
   test('auth-required shows the sign-in view with the expiry message, focus in the password', async () => {
     const driver = await harness.open({

@@ -190,20 +190,96 @@ describe('paths arriving', () => {
     assert.deepEqual((await driver.snapshot()).dropZone, READY_DROP_ZONE);
   });
 
-  test('drag-leave during a batch keeps the active display until the next progress step', async () => {
+  const A_IN_HAND = { state: 'uploading', title: 'Uploading 1 of 2', subtitle: 'a.pdf' };
+  const endsOfADragDuringABatch = [
+    ['a drag that leaves', (driver) => driver.emit('drag-leave', null)],
+    ['a drop of files, which wait for the next batch', (driver) => driver.dropPaths(['/d/late.pdf'])],
+  ];
+  for (const [name, endTheDrag] of endsOfADragDuringABatch) {
+    test(`${name} during a batch brings back the batch's display at once`, async () => {
+      const driver = await harness.open({ answers: SIGNED_IN, uploads: { '/d/a.pdf': [{ hold: true }] } });
+      await driver.dropPaths(['/d/a.pdf', '/d/b.pdf']);
+      await driver.emit('drag-over', null);
+      assert.equal((await driver.snapshot()).dropZone.state, 'active');
+      await endTheDrag(driver);
+      assert.deepEqual((await driver.snapshot()).dropZone, A_IN_HAND);
+      await driver.release('upload_file', { ok: {} });
+      assert.ok((await driver.statusHistory()).includes('2 files uploaded'), 'the batch ran to its end');
+    });
+  }
+
+  test('a drop during a retry wait queues its files and shows the waiting batch again', async () => {
+    const network = { type: 'Network', message: 'Upload interrupted. Check your connection and try again.' };
+    const driver = await harness.open({ answers: SIGNED_IN, uploads: { '/d/a.pdf': [{ err: network }, { ok: {} }] } });
+    await driver.dropPaths(['/d/a.pdf']);
+    await driver.advance(1000);
+    const waiting = await driver.snapshot();
+    assert.equal(waiting.status, 'Waiting 15s before retrying delayed uploads');
+
+    await driver.emit('drag-over', null);
+    await driver.dropPaths(['/d/late.pdf']);
+    const shown = await driver.snapshot();
+    assert.deepEqual(shown.dropZone, waiting.dropZone);
+    assert.deepEqual((await driver.calls('expand_upload_paths')).length, 1, 'the batch is still the only one');
+
+    await driver.runTimers();
+    const expansions = (await driver.calls('expand_upload_paths')).map((call) => call.args.paths);
+    assert.deepEqual(expansions, [['/d/a.pdf'], ['/d/late.pdf']]);
+  });
+});
+
+describe('drops that carry no file', () => {
+  const NOTHING_USABLE = 'Only files can be dropped here';
+  const dragged = [
+    ['a link from a browser', [{ mimeType: 'text/uri-list', data: 'https://example.com/report.pdf' }]],
+    ['a picture from a browser', [
+      { mimeType: 'text/uri-list', data: 'https://example.com/photo.png' },
+      { mimeType: 'text/html', data: '<img src="https://example.com/photo.png">' },
+    ]],
+    ['a file on a network share', [{ mimeType: 'text/uri-list', data: 'smb://nas/share/report.pdf' }]],
+    ['a file on a phone', [{ mimeType: 'text/uri-list', data: 'mtp://phone/Internal%20storage/DCIM/a.jpg' }]],
+    ['some text', [{ mimeType: 'text/plain', data: 'report.pdf' }]],
+  ];
+  for (const [name, items] of dragged) {
+    test(`${name} dropped on the drop zone: ready again, and the status line says why for a while`, async () => {
+      const driver = await openSignedIn();
+      await driver.dragOntoDropZone(items, ['dragEnter', 'dragOver']);
+      assert.equal((await driver.snapshot()).dropZone.state, 'active', 'the hover look while dragging');
+      await driver.dragOntoDropZone(items, ['drop']);
+      let shown = await driver.snapshot();
+      assert.deepEqual(shown.dropZone, READY_DROP_ZONE);
+      assert.deepEqual([shown.status, shown.statusKind], [NOTHING_USABLE, 'error']);
+      assert.deepEqual(await driver.calls('expand_upload_paths'), []);
+
+      await driver.advance(4000);
+      shown = await driver.snapshot();
+      assert.deepEqual([shown.status, shown.statusKind], ['Ready', 'ready']);
+      assert.equal(await driver.page.url(), `${new URL(driver.page.url()).origin}/index.html`, 'the page stays');
+    });
+  }
+
+  test('during a batch, the batch\'s display comes back and its next text replaces the word', async () => {
     const driver = await harness.open({ answers: SIGNED_IN, uploads: { '/d/a.pdf': [{ hold: true }] } });
     await driver.dropPaths(['/d/a.pdf', '/d/b.pdf']);
-    await driver.emit('drag-over', null);
-    await driver.emit('drag-leave', null);
-    assert.equal((await driver.snapshot()).dropZone.state, 'active');
+    await driver.dragOntoDropZone([{ mimeType: 'text/uri-list', data: 'smb://nas/share/x.pdf' }]);
+    let shown = await driver.snapshot();
+    assert.deepEqual(shown.dropZone, { state: 'uploading', title: 'Uploading 1 of 2', subtitle: 'a.pdf' });
+    assert.equal(shown.status, NOTHING_USABLE);
     await driver.release('upload_file', { ok: {} });
-    assert.equal((await driver.snapshot()).status, '2 files uploaded');
+    shown = await driver.snapshot();
+    assert.deepEqual([shown.status, shown.statusKind], ['2 files uploaded', 'ready']);
+    await driver.advance(4000);
+    assert.equal((await driver.snapshot()).status, '2 files uploaded', 'a newer text is not undone');
   });
 
-  test('a drop without paths starts nothing', async () => {
+  test('a window drop without paths starts nothing and says why', async () => {
     const driver = await openSignedIn();
+    await driver.emit('drag-over', null);
     await driver.emit('drag-drop', {});
+    const shown = await driver.snapshot();
     assert.deepEqual(await driver.calls('expand_upload_paths'), []);
+    assert.deepEqual(shown.dropZone, READY_DROP_ZONE);
+    assert.equal(shown.status, NOTHING_USABLE);
   });
 });
 

@@ -128,7 +128,11 @@ TEST_F(FileDropFilterTest, LeavingEndsTheDragWithoutADrop) {
 TEST_F(FileDropFilterTest, DragsWithoutLocalFilesAreLeftToTheView) {
     auto text = std::make_unique<QMimeData>();
     text->setText("selected words");
-    const std::unique_ptr<QMimeData> cases[] = {std::move(text), urls({QUrl("https://example.com/page")})};
+    // Files a file manager names by a network address are no local files
+    // either: the page, not the shell, tells the user what it can take.
+    const std::unique_ptr<QMimeData> cases[] = {std::move(text), urls({QUrl("https://example.com/page")}),
+                                                urls({QUrl("smb://nas/share/report.pdf")}),
+                                                urls({QUrl("mtp://phone/Internal%20storage/a.jpg")})};
     for (const auto& data : cases) {
         target.seen.clear();
         enter(*data);

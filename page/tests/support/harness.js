@@ -59,6 +59,7 @@ export class PageDriver {
   detach() {
     this.page.off('pageerror', this.onPageError);
     this.page.off('console', this.onConsole);
+    this.cdp?.detach().catch(() => {});
   }
 
   settle() {
@@ -112,6 +113,18 @@ export class PageDriver {
     await this.emit('drag-drop', { paths });
   }
 
+  // What the shell leaves to the page: a drag that carries no local file (a
+  // link, a picture, a network address), dragged in by the browser itself.
+  // `items` are { mimeType, data }; `steps` are the browser's drag event types.
+  async dragOntoDropZone(items, steps = ['dragEnter', 'dragOver', 'drop']) {
+    const box = await (await this.page.$('#drop-zone')).boundingBox();
+    const at = { x: box.x + box.width / 2, y: box.y + box.height / 2 };
+    this.cdp ??= await this.page.createCDPSession();
+    const data = { items, dragOperationsMask: 1 };
+    for (const type of steps) await this.cdp.send('Input.dispatchDragEvent', { type, ...at, data });
+    await this.settle();
+  }
+
   // What the tests reason about, read from the document in one go.
   snapshot() {
     return this.page.evaluate(() => {
@@ -127,6 +140,7 @@ export class PageDriver {
         message: { text: message.textContent, hidden: message.hidden, kind: message.dataset.kind },
         signInButton: { text: byId('sign-in').textContent, disabled: byId('sign-in').disabled },
         status: byId('status-text').textContent,
+        statusKind: byId('status-text').dataset.kind,
         dropZone: {
           state: byId('drop-zone').dataset.state,
           title: byId('drop-title').textContent,

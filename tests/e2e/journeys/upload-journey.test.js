@@ -11,7 +11,7 @@ import { promisify } from 'node:util';
 
 import { createUserHome, launchApp } from '../support/app.js';
 import { startDevServer } from '../support/devserver.js';
-import { dropFiles } from '../support/file-drop.js';
+import { dropFiles, dropUris } from '../support/file-drop.js';
 import { startSecretService } from '../support/secret-service.js';
 import { requestClose } from '../support/x11-windows.js';
 
@@ -155,6 +155,20 @@ test('signing in, choosing a graph and dropping a ZIP and a PDF uploads every fi
     received.sort(byName),
     expectedUploads.map((file) => ({ graph: 'graph-research', ...file })).sort(byName),
   );
+
+  // What a file manager names by a network address is no file the app can
+  // read: the page takes the drop, sends nothing and says why.
+  const zone = await page.$eval('#drop-zone', (element) => {
+    const box = element.getBoundingClientRect();
+    return { x: box.x + box.width / 2, y: box.y + box.height / 2 };
+  });
+  await dropUris(app.child.pid, mainWindow, ['smb://nas/share/report.pdf'], zone);
+  await waitFor(page, () => document.getElementById('status-text').textContent === 'Only files can be dropped here');
+  assert.deepEqual(
+    await page.$eval('#drop-zone', (element) => [element.dataset.state, element.querySelector('#drop-title').textContent]),
+    ['ready', 'Drop files here'],
+  );
+  assert.equal((await server.uploads()).length, expectedUploads.length);
 
   assert.equal(await requestClose(app.child.pid, mainWindow), 'Corvane');
   assert.deepEqual(await app.exited, { code: 0, signal: null });

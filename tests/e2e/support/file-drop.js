@@ -80,7 +80,13 @@ function answerSelectionRequest(X, request, atoms, uriList) {
 // Drags `paths` from outside onto the middle of the viewable window of `pid`
 // that `pick` chooses, and releases them there. Resolves once the window says
 // it has finished with the drop, to whether it accepted it.
-export async function dropFiles(pid, pick, paths) {
+export function dropFiles(pid, pick, paths) {
+  return dropUris(pid, pick, paths.map((path) => pathToFileURL(path).href));
+}
+
+// The same with any addresses, such as a file manager's smb:// or a
+// browser's https:// ones; `at` is a point in the window, its middle when left out.
+export async function dropUris(pid, pick, uris, at = null) {
   const display = await connect();
   const X = display.client;
   const root = display.screen[0].root;
@@ -93,12 +99,12 @@ export async function dropFiles(pid, pick, paths) {
 
     const geometry = await ask(X, 'GetGeometry', target.window);
     const origin = await ask(X, 'TranslateCoordinates', target.window, root, 0, 0);
-    const x = origin.destX + Math.floor(geometry.width / 2);
-    const y = origin.destY + Math.floor(geometry.height / 2);
+    const x = origin.destX + Math.floor(at ? at.x : geometry.width / 2);
+    const y = origin.destY + Math.floor(at ? at.y : geometry.height / 2);
 
     const source = X.AllocID();
     X.CreateWindow(source, root, -10, -10, 1, 1, 0, 0, 0, 0, {});
-    const uriList = paths.map((path) => `${pathToFileURL(path).href}\r\n`).join('');
+    const uriList = uris.map((uri) => `${uri}\r\n`).join('');
     const nextMessage = serveDrag(X, source, atoms, uriList);
     X.SetSelectionOwner(source, atoms.XdndSelection, 0);
 
