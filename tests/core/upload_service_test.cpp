@@ -239,11 +239,11 @@ TEST_F(UploadServiceTest, TheDefaultGraphSendsNoGraphHeader) {
 }
 
 TEST_F(UploadServiceTest, AnEmptyGraphIdIsStillSent) {
-    server_.on_post(kV1, testing::respond_json(201, "{}"));
-    const auto result = upload(file("a.pdf", "hello"), "");
-    ASSERT_TRUE(result);
-    ASSERT_TRUE(server_.requests().back().has_header("X-Graph-Id"));
-    EXPECT_EQ(server_.requests().back().header("X-Graph-Id"), "");
+    testing::RawHttpRecorder recorder(201, "{}");
+    ASSERT_TRUE(upload(file("a.pdf", "hello"), "", recorder.base_url()));
+    const auto requests = recorder.requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_NE(requests[0].head.find("\r\nX-Graph-Id:\r\n"), std::string::npos) << requests[0].head;
 }
 
 // A CR or LF would end the header line and let the rest pose as headers of its
