@@ -19,6 +19,7 @@ packages=(
   libcpp-httplib-dev libssl-dev libgtest-dev libgmock-dev libbenchmark-dev
   gnome-keyring libsecret-tools dbus dbus-x11
   7zip zstd libarchive-tools chromium
+  openssl
   # benchmarks
   hyperfine
   time

@@ -36,6 +36,14 @@ void forget_saved_login(const CredentialStore& store) {
     store.delete_secret(accounts::kUserPassword);
 }
 
+// A sign-out clears the state first and the store after its request to the
+// backend; a save that lands between the two would bring the sign-in back at
+// the next start.
+void forget_if_signed_out_meanwhile(AppContext& context) {
+    const auto signed_out = context.state.with([](AppState& state) { return !state.session; });
+    if (signed_out && *signed_out) forget_saved_login(context.credentials);
+}
+
 }  // namespace
 
 Result<UserInfo> login(AppContext& context, std::string email, std::string password) {
@@ -142,21 +150,35 @@ Result<Session> get_valid_session_at(AppContext& context, std::int64_t now) {
     const auto held =
         context.state.with([](AppState& state) { return Held{state.session, backend_connection_of(state)}; });
     if (!held) return std::unexpected(held.error());
-    if (!held->session) return std::unexpected(AppError::auth("Please sign in again.", true));
+    if (!held->session) return std::unexpected(sign_in_again());
 
     // Written as an addition so that an expiry near the bottom of the range
     // cannot overflow.
     if (now + kExpiryMarginSeconds < held->session->expires_at) return *held->session;
 
     const BackendConnection& connection = held->connection;
-    auto refreshed = auth_service::refresh(*connection.http, connection.api_base_url, held->session->refresh_token,
-                                           connection.auth_service());
+    const std::string& used_token = held->session->refresh_token;
+    auto refreshed =
+        auth_service::refresh(*connection.http, connection.api_base_url, used_token, connection.auth_service());
     if (!refreshed) return std::unexpected(refreshed.error());
-    save_refreshed_session(context.credentials, *refreshed);
 
-    const auto replaced = context.state.with([&refreshed](AppState& state) { state.session = *refreshed; });
-    if (!replaced) return std::unexpected(replaced.error());
-    return *std::move(refreshed);
+    Result<Session> current = keep_refreshed_session(context, used_token, *refreshed);
+    if (current && current->refresh_token == refreshed->refresh_token) {
+        save_refreshed_session(context.credentials, *refreshed);
+        forget_if_signed_out_meanwhile(context);
+    }
+    return current;
+}
+
+Result<Session> keep_refreshed_session(AppContext& context, std::string_view used_refresh_token,
+                                       const Session& refreshed) {
+    const auto current = context.state.with([&](AppState& state) {
+        if (state.session && state.session->refresh_token == used_refresh_token) state.session = refreshed;
+        return state.session;
+    });
+    if (!current) return std::unexpected(current.error());
+    if (!*current) return std::unexpected(sign_in_again());
+    return **current;
 }
 
 Result<UserInfo> persist_restored_session(AppContext& context, Session session, std::string_view event_label) {

@@ -20,6 +20,9 @@ Result<void> logout(AppContext& context);
 Result<std::optional<UserInfo>> check_session(AppContext& context);
 Result<std::optional<std::string>> saved_email(AppContext& context);
 
+// What every command that needs a session says when none is held.
+inline AppError sign_in_again() { return AppError::auth("Please sign in again.", true); }
+
 // Seconds before expiry at which a session is refreshed rather than used.
 inline constexpr std::int64_t kExpiryMarginSeconds = 300;
 
@@ -29,6 +32,13 @@ inline constexpr std::int64_t kExpiryMarginSeconds = 300;
 Result<Session> get_valid_session(AppContext& context);
 // The same, with the current time given (seconds since the Unix epoch).
 Result<Session> get_valid_session_at(AppContext& context, std::int64_t now);
+
+// After a refresh bought with `used_refresh_token`: `refreshed` replaces the
+// held session only while that is still the one it was bought for. A sign-out,
+// a new sign-in or another refresh while it was out wins, so a sign-out stays
+// final. Returns the session now held, or "Please sign in again." for none.
+Result<Session> keep_refreshed_session(AppContext& context, std::string_view used_refresh_token,
+                                       const Session& refreshed);
 
 // Makes a restored session the current one, leaving the graph choice alone.
 Result<UserInfo> persist_restored_session(AppContext& context, Session session, std::string_view event_label);

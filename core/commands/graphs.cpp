@@ -33,11 +33,16 @@ Result<std::vector<Graph>> list_graphs(AppContext& context) {
 
     // A choice already made stands, even when the new list lacks it: the user
     // (or an overlapping call) made it, and only set_active_graph changes it.
-    const auto stored = context.state.with([&graphs](AppState& state) {
+    // A list that arrives after a sign-out (or a sign-in as someone else)
+    // belongs to nobody here any more.
+    const auto stored = context.state.with([&graphs, &session](AppState& state) {
+        if (!state.session || state.session->user_id != session->user_id) return false;
         state.graphs = *graphs;
         if (!state.active_graph) state.active_graph = preferred_graph(*graphs);
+        return true;
     });
     if (!stored) return std::unexpected(stored.error());
+    if (!*stored) return std::unexpected(sign_in_again());
     return graphs;
 }
 

@@ -80,10 +80,10 @@ asio::awaitable<Result<UploadResult>> upload_file(AppContext& context, std::stri
         log::warn("upload_auth_retry", {{"filename", name}});
         const Result<Session> refreshed = auth_service::refresh(http, base_url, session->refresh_token, plan->connection.auth_service());
         if (!refreshed) co_return std::unexpected(refreshed.error());
-        const auto replaced = context.state.with([&refreshed](AppState& state) { state.session = *refreshed; });
-        if (!replaced) co_return std::unexpected(replaced.error());
+        const Result<Session> current = keep_refreshed_session(context, session->refresh_token, *refreshed);
+        if (!current) co_return std::unexpected(current.error());
         outcome =
-            co_await upload_service::upload_file(http, base_url, refreshed->access_token, file_path, plan->graph_id);
+            co_await upload_service::upload_file(http, base_url, current->access_token, file_path, plan->graph_id);
     }
 
     if (!outcome) {

@@ -18,7 +18,8 @@ AppError from_shell_error(std::string_view shell_error_text);
 AppError from_http_error(CURLcode code);
 
 // Whether a transport failure means the server could not be reached at all,
-// rather than a transfer that started and then broke.
+// or no secure connection to it could be made, rather than a transfer that
+// started and then broke.
 bool is_timeout_or_connect_failure(CURLcode code);
 
 // File-system failures; the path is left empty on purpose, as the caller's

@@ -7,6 +7,7 @@
 #include "json/json.h"
 #include "log/log.h"
 #include "services/auth_response.h"
+#include "services/http/header_line.h"
 #include "text/utf8.h"
 #include "time/unix_time.h"
 
@@ -85,13 +86,18 @@ Result<Session> refresh_with_auth_service(const HttpClient& http, std::string_vi
 
 void logout(const HttpClient& http, std::string_view api_base_url, std::optional<std::string_view> access_token,
             const AuthServiceEndpoint& auth_service) {
+    const std::optional<std::string> authorization =
+        access_token ? bearer_header(*access_token) : std::optional<std::string>();
+    // A token that cannot go into a header cannot sign anything out.
+    if (access_token && !authorization) return;
+
     HttpRequest backend_request = empty_post(join(api_base_url, "/api/v1/auth/logout"));
-    if (access_token) backend_request.headers.push_back(bearer_header(*access_token));
+    if (authorization) backend_request.headers.push_back(*authorization);
     const auto response = http.send(backend_request);
-    if (!response || response->status != 404 || !access_token) return;
+    if (!response || response->status != 404 || !authorization) return;
 
     HttpRequest service_request = to_auth_service(empty_post(join(auth_service.base_url, "/auth/v1/logout")), auth_service);
-    service_request.headers.push_back(bearer_header(*access_token));
+    service_request.headers.push_back(*authorization);
     (void)http.send(service_request);
 }
 

@@ -6,6 +6,7 @@
 #include "errors/conversions.h"
 #include "log/log.h"
 #include "services/graph_list_payload.h"
+#include "services/http/header_line.h"
 #include "text/utf8.h"
 
 namespace corvane::graph_service {
@@ -22,9 +23,11 @@ Graph fallback_default_graph() {
 
 Result<std::vector<Graph>> list_graphs(const HttpClient& http, std::string_view base_url,
                                        std::string_view access_token) {
+    const std::optional<std::string> authorization = bearer_header(access_token);
+    if (!authorization) return std::unexpected(AppError::graph("Couldn't load your graphs."));
     for (std::string_view route : kGraphRoutes) {
         HttpRequest request = http_get(std::string(base_url) + std::string(route));
-        request.headers.push_back(bearer_header(access_token));
+        request.headers.push_back(*authorization);
         const Result<HttpResponse> response = http.send(request);
         if (!response) return std::unexpected(response.error());
         log::info("graphs_response", {{"endpoint", route}, {"status", response->status}});

@@ -54,7 +54,7 @@ Result<SingleFileForm> encode_single_file_form(std::string_view field_name, std:
                                                std::string_view media_type, std::string_view content,
                                                const BoundarySource& next_boundary) {
     if (!is_media_type(media_type)) {
-        return std::unexpected(AppError::internal("Couldn't prepare this file for upload."));
+        return std::unexpected(upload_preparation_failed());
     }
     const std::string headers = "Content-Disposition: form-data; name=" + quote_form_parameter(field_name) +
                                 "; filename=" + quote_form_parameter(file_name) + "\r\nContent-Type: " +

@@ -21,11 +21,14 @@ using BoundarySource = std::function<std::string()>;
 
 std::string random_boundary();
 
+// The failure of an upload request that cannot be put together.
+inline AppError upload_preparation_failed() { return AppError::internal("Couldn't prepare this file for upload."); }
+
 // The one part: `field_name` and `file_name` as quoted parameters of its
 // Content-Disposition, `media_type` as its Content-Type. Boundaries that occur
 // in the content or the headers are passed over for the next candidate. A media
 // type that is not a plain type/subtype pair cannot be written into a header
-// and fails as Internal "Couldn't prepare this file for upload.".
+// and fails as upload_preparation_failed().
 Result<SingleFileForm> encode_single_file_form(std::string_view field_name, std::string_view file_name,
                                                std::string_view media_type, std::string_view content,
                                                const BoundarySource& next_boundary = random_boundary);

@@ -12,6 +12,7 @@
 #include "files/read_whole_file.h"
 #include "log/log.h"
 #include "services/file_validation.h"
+#include "services/http/header_line.h"
 #include "services/multipart_form.h"
 #include "services/upload_response.h"
 #include "text/utf8.h"
@@ -69,8 +70,16 @@ Result<HttpResponse> send_upload_request(const HttpClient& http, std::string url
     HttpRequest request;
     request.method = "POST";
     request.url = std::move(url);
-    request.headers.push_back(bearer_header(access_token));
-    if (target.graph_id) request.headers.push_back("X-Graph-Id: " + *target.graph_id);
+    // Only the status of a refusal counts, so its body cannot delay it.
+    request.read_failure_body = false;
+    std::optional<std::string> authorization = bearer_header(access_token);
+    if (!authorization) return std::unexpected(upload_preparation_failed());
+    request.headers.push_back(*std::move(authorization));
+    if (target.graph_id) {
+        std::optional<std::string> graph = header_line("X-Graph-Id", *target.graph_id);
+        if (!graph) return std::unexpected(upload_preparation_failed());
+        request.headers.push_back(*std::move(graph));
+    }
     request.headers.push_back("Content-Type: " + form->content_type);
     request.body = form->preamble;
     request.body_pieces = {file.bytes, form->epilogue};

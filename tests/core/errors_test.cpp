@@ -43,8 +43,9 @@ TEST(ErrorConversions, HttpClientErrorsSplitIntoUnreachableAndInterrupted) {
     const std::pair<CURLcode, std::string> cases[] = {
         {CURLE_OPERATION_TIMEDOUT, unreachable}, {CURLE_COULDNT_CONNECT, unreachable},
         {CURLE_COULDNT_RESOLVE_HOST, unreachable}, {CURLE_COULDNT_RESOLVE_PROXY, unreachable},
+        {CURLE_SSL_CONNECT_ERROR, unreachable}, {CURLE_PEER_FAILED_VERIFICATION, unreachable},
         {CURLE_RECV_ERROR, interrupted}, {CURLE_SEND_ERROR, interrupted},
-        {CURLE_PARTIAL_FILE, interrupted}, {CURLE_SSL_CONNECT_ERROR, interrupted},
+        {CURLE_PARTIAL_FILE, interrupted},
         {CURLE_TOO_MANY_REDIRECTS, interrupted}, {CURLE_WRITE_ERROR, interrupted},
     };
     for (const auto& [code, message] : cases) {

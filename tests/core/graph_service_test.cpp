@@ -116,6 +116,17 @@ TEST(GraphService, AnUndecodableSuccessIsAnInterruptedTransfer) {
     EXPECT_EQ(server.requests().size(), 1u);
 }
 
+TEST(GraphService, ATokenThatCouldBreakAHeaderLineIsNeverSent) {
+    TestHttpServer server;
+    server.on_get("/api/v1/graphs", testing::respond_json(200, kOneGraph));
+    const std::string tokens[] = {"tok\r\nX-Admin: 1", "tok\n", std::string("tok\0", 4)};
+    for (const std::string& token : tokens) {
+        EXPECT_EQ(graph_service::list_graphs(HttpClient(), server.base_url(), token),
+                  std::unexpected(AppError::graph("Couldn't load your graphs.")));
+    }
+    EXPECT_TRUE(server.requests().empty());
+}
+
 TEST(GraphService, AnUnexpectedAnswerLogsItsFirst300Characters) {
     TestHttpServer server;
     std::string body;

@@ -1,6 +1,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <future>
+
+#include "commands/auth.h"
 #include "commands/graphs.h"
 #include "fake_app_handle.h"
 #include "log_capture.h"
@@ -94,6 +97,21 @@ TEST_F(GraphCommandsTest, ListingWithoutASessionAsksNobody) {
     ASSERT_TRUE(state.with([](AppState& s) { s.session.reset(); }));
     EXPECT_EQ(commands::list_graphs(context), std::unexpected(AppError::auth("Please sign in again.", true)));
     EXPECT_TRUE(backend.requests().empty());
+}
+
+TEST_F(GraphCommandsTest, AListThatArrivesAfterASignOutIsDropped) {
+    std::promise<void> list_arrived;
+    const auto signed_out = [this] { return !state.with([](AppState& s) { return s.session.has_value(); }).value(); };
+    backend.on_get("/api/v1/graphs", testing::respond_when(signed_out, list_arrived,
+                                                           testing::respond_json(200, backend_list({graph("g1", true)}))));
+
+    auto listing = std::async(std::launch::async, [this] { return commands::list_graphs(context); });
+    list_arrived.get_future().wait();
+    ASSERT_TRUE(commands::logout(context));
+
+    EXPECT_EQ(listing.get(), std::unexpected(AppError::auth("Please sign in again.", true)));
+    EXPECT_TRUE(held_graphs().empty());
+    EXPECT_FALSE(active());
 }
 
 TEST_F(GraphCommandsTest, SettingPicksAListedGraphByItsExactId) {

@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "network_errors.h"
+#include "services/http/header_line.h"
 #include "services/http/http_client.h"
 #include "test_http_server.h"
 
@@ -33,7 +34,7 @@ TEST(HttpClient, PostSendsHeadersAndEveryBodyPieceInOrder) {
     const std::string large(3 * 1024 * 1024 + 17, 'x');
 
     HttpRequest request = json_post(server.base_url() + "/upload", "head|");
-    request.headers = {bearer_header("tok"), "X-Graph-Id: g1", "Content-Type: application/octet-stream"};
+    request.headers = {*bearer_header("tok"), "X-Graph-Id: g1", "Content-Type: application/octet-stream"};
     request.body_pieces = {large, "|tail"};
     ASSERT_EQ(client.send(request)->status, 201);
 
@@ -66,6 +67,63 @@ TEST(HttpClient, AnOversizedBodyIsCutOffAsABrokenTransfer) {
         response.set_content(std::string(HttpClient::kMaxResponseBody + 1, 'a'), "text/plain");
     });
     EXPECT_EQ(HttpClient().send(http_get(server.base_url() + "/huge")), std::unexpected(kInterrupted));
+}
+
+TEST(HttpClient, AFailureStatusKeepsTheStartOfAnOversizedBody) {
+    TestHttpServer server;
+    server.on_get("/huge", [](const httplib::Request&, httplib::Response& response) {
+        response.status = 500;
+        response.set_content(std::string(HttpClient::kMaxResponseBody + 1, 'a'), "text/plain");
+    });
+    const auto response = HttpClient().send(http_get(server.base_url() + "/huge"));
+    ASSERT_TRUE(response) << response.error().message();
+    EXPECT_EQ(response->status, 500);
+    EXPECT_LE(response->body.size(), HttpClient::kMaxResponseBody);
+    EXPECT_EQ(response->body.find_first_not_of('a'), std::string::npos);
+}
+
+TEST(HttpClient, AFailureBodyThatIsNotWantedIsNotRead) {
+    TestHttpServer server;
+    server.on_get("/refused", testing::respond_json(413, R"({"detail":"too large"})"));
+    HttpRequest request = http_get(server.base_url() + "/refused");
+    request.read_failure_body = false;
+    const auto response = HttpClient().send(request);
+    ASSERT_TRUE(response) << response.error().message();
+    EXPECT_EQ(response->status, 413);
+    EXPECT_EQ(response->body, "");
+}
+
+TEST(HttpClient, HandlesAreReusedWithNothingLeftOverFromTheLastRequest) {
+    TestHttpServer server;
+    server.on_post("/a", testing::respond_json(201, "posted"));
+    server.on_get("/b", testing::respond_json(200, "got"));
+    const HttpClient client;
+    HttpRequest post = json_post(server.base_url() + "/a", "{}");
+    post.headers.push_back("X-Graph-Id: g1");
+    ASSERT_EQ(client.send(post)->body, "posted");
+    ASSERT_EQ(client.send(http_get(server.base_url() + "/b"))->body, "got");
+
+    const auto second = server.requests().at(1);
+    EXPECT_EQ(second.method, "GET");
+    EXPECT_FALSE(second.has_header("X-Graph-Id"));
+    EXPECT_EQ(second.body, "");
+}
+
+TEST(HeaderLine, RefusesAnyControlCharacterAndSendsAnEmptyValue) {
+    const std::pair<std::string, std::optional<std::string>> cases[] = {
+        {"g1", "X-Graph-Id: g1"},
+        {"", "X-Graph-Id;"},
+        {"gr\xC3\xA4ph id", "X-Graph-Id: gr\xC3\xA4ph id"},
+        {"g1\r\nX-Admin: 1", std::nullopt},
+        {"g1\n", std::nullopt},
+        {std::string("g\0", 2), std::nullopt},
+        {"g\t1", std::nullopt},
+        {"g\x1F", std::nullopt},
+        {"g\x7F", std::nullopt},
+    };
+    for (const auto& [value, expected] : cases) EXPECT_EQ(header_line("X-Graph-Id", value), expected) << value;
+    EXPECT_EQ(bearer_header("tok"), "Authorization: Bearer tok");
+    EXPECT_EQ(bearer_header("tok\r\n"), std::nullopt);
 }
 
 TEST(HttpClient, AServerThatGoesSilentTimesOutInsteadOfHanging) {

@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <future>
 #include <stdexcept>
 
 #include "commands/auth.h"
@@ -158,6 +159,40 @@ TEST_F(SessionManagerTest, ARefreshThatCannotBeSavedIsStillUsed) {
     EXPECT_EQ(session->access_token, "access-new");
     EXPECT_THAT(log.events_named("failed to persist refreshed token"),
                 ElementsAre(R"(failed to persist refreshed token error="Apple Keychain save failed: denied")"));
+}
+
+TEST_F(SessionManagerTest, ARefreshThatReturnsAfterASignOutBringsNothingBack) {
+    std::promise<void> refresh_arrived;
+    const auto signed_out = [this] { return !held_session(); };
+    backend.on_post("/api/v1/auth/refresh",
+                    testing::respond_when(signed_out, refresh_arrived, testing::respond_json(200, token_body("new"))));
+    ASSERT_TRUE(state.with([](AppState& s) { s.session = Session{"access-old", "refresh-old", "a@b.c", "u", 0}; }));
+    credentials.put("refresh_token", "refresh-old");
+
+    auto refreshing = std::async(std::launch::async, [this] { return commands::get_valid_session(context); });
+    refresh_arrived.get_future().wait();
+    ASSERT_TRUE(commands::logout(context));
+
+    EXPECT_EQ(refreshing.get(), std::unexpected(kSignInAgain));
+    EXPECT_FALSE(held_session());
+    EXPECT_THAT(credentials.entries(), IsEmpty());
+}
+
+TEST_F(SessionManagerTest, ARefreshReplacesOnlyTheSessionItWasBoughtFor) {
+    std::promise<void> refresh_arrived;
+    const Session newer{"access-newer", "refresh-newer", "b@b.c", "u2", 4'000'000'000};
+    const auto replaced = [this, newer] { return held_session() == newer; };
+    backend.on_post("/api/v1/auth/refresh",
+                    testing::respond_when(replaced, refresh_arrived, testing::respond_json(200, token_body("new"))));
+    ASSERT_TRUE(state.with([](AppState& s) { s.session = Session{"access-old", "refresh-old", "a@b.c", "u", 0}; }));
+
+    auto refreshing = std::async(std::launch::async, [this] { return commands::get_valid_session(context); });
+    refresh_arrived.get_future().wait();
+    ASSERT_TRUE(state.with([&newer](AppState& s) { s.session = newer; }));
+
+    EXPECT_EQ(refreshing.get(), newer) << "the request goes with the session now held";
+    EXPECT_EQ(held_session(), newer);
+    EXPECT_THAT(credentials.entries(), IsEmpty()) << "the stale refresh saves nothing";
 }
 
 TEST_F(SessionManagerTest, WithoutASessionTheUserMustSignInAgain) {

@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <future>
 
+#include "commands/auth.h"
 #include "commands/upload.h"
 #include "fake_app_handle.h"
 #include "log_capture.h"
@@ -187,6 +189,21 @@ TEST_F(UploadCommandTest, AFailedRefreshEndsTheCallWithoutAFailedEvent) {
     EXPECT_THAT(app.events(), ElementsAre(status("started", "report.pdf")));
     EXPECT_THAT(log.events_named("upload_failed"), IsEmpty());
     EXPECT_EQ(state.with([](AppState& s) { return s.session->access_token; }).value(), "access");
+}
+
+TEST_F(UploadCommandTest, ARefreshThatReturnsAfterASignOutNeitherRestoresTheSessionNorUploads) {
+    std::promise<void> refresh_arrived;
+    const auto signed_out = [this] { return !state.with([](AppState& s) { return s.session.has_value(); }).value(); };
+    backend.on_post(kRefresh, testing::respond_when(signed_out, refresh_arrived, testing::respond_json(200, kRefreshed)));
+    backend.on_post(kUpload, answer_in_turn({401, 201}, "{}"));
+
+    auto uploading = std::async(std::launch::async, [this] { return upload(scratch / "report.pdf"); });
+    refresh_arrived.get_future().wait();
+    ASSERT_TRUE(commands::logout(context));
+
+    EXPECT_EQ(uploading.get(), std::unexpected(AppError::auth("Please sign in again.", true)));
+    EXPECT_FALSE(state.with([](AppState& s) { return s.session.has_value(); }).value());
+    EXPECT_EQ(asked(kUpload).size(), 1u);
 }
 
 TEST_F(UploadCommandTest, FailuresBeforeTheUploadSendOnlyStarted) {

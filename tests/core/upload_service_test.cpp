@@ -238,6 +238,33 @@ TEST_F(UploadServiceTest, TheDefaultGraphSendsNoGraphHeader) {
     }
 }
 
+TEST_F(UploadServiceTest, AnEmptyGraphIdIsStillSent) {
+    testing::RawHttpRecorder recorder(201, "{}");
+    ASSERT_TRUE(upload(file("a.pdf", "hello"), "", recorder.base_url()));
+    const auto requests = recorder.requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_NE(requests[0].head.find("\r\nX-Graph-Id:\r\n"), std::string::npos) << requests[0].head;
+}
+
+// A CR or LF would end the header line and let the rest pose as headers of its
+// own; no token or graph id of ours holds any control character.
+TEST_F(UploadServiceTest, AGraphIdOrTokenThatCouldBreakAHeaderLineIsNeverSent) {
+    server_.on_post(kV1, testing::respond_json(201, "{}"));
+    const std::string path = file("a.pdf", "hello");
+    const std::pair<std::string, std::string> cases[] = {
+        {"tok\r\nX-Graph-Id: other", "g1"}, {"tok", "g1\r\nX-Admin: 1"}, {"tok", "g1\n"},
+        {"tok", "g1\r"}, {"tok", std::string("g1\0x", 4)}, {"tok\x7F", "g1"}, {"tok", "g\t1"},
+    };
+    for (const auto& [token, graph_id] : cases) {
+        SCOPED_TRACE(token + "|" + graph_id);
+        const HttpClient http;
+        const auto result = testing::run_awaitable(
+            upload_service::upload_file(http, server_.base_url(), token, path, graph_id));
+        EXPECT_EQ(result, std::unexpected(AppError::internal("Couldn't prepare this file for upload.")));
+    }
+    EXPECT_THAT(server_.requests(), ::testing::IsEmpty());
+}
+
 TEST_F(UploadServiceTest, TheRouteIsJoinedToTheBaseUnchanged) {
     server_.on_post("/" + kV1, testing::respond_json(201, "{}"));
     EXPECT_TRUE(upload(file("a.pdf", "hello"), "g1", server_.base_url() + "/"));

@@ -29,6 +29,8 @@ public:
     RunningDevServer& operator=(const RunningDevServer&) = delete;
 
     httplib::Client client() const;
+    // "http://127.0.0.1:<port>"
+    std::string base_url() const { return "http://127.0.0.1:" + std::to_string(port_); }
     void advance_clock(std::int64_t seconds) { now_ += seconds; }
     const std::filesystem::path& data_folder() const { return data_folder_; }
 

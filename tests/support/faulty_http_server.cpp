@@ -13,6 +13,8 @@ namespace corvane::testing {
 namespace {
 
 constexpr std::size_t kBuffer = 64 * 1024;
+// What a captive portal answers instead of the backend.
+constexpr std::string_view kPortalPage = "<html><body>Please sign in to the Wi-Fi</body></html>";
 
 struct RequestStart {
     std::size_t body_length = 0;
@@ -58,8 +60,9 @@ void stay_silent(int connection) {
     }
 }
 
-std::string head_of(int status, std::string_view reason, std::optional<std::size_t> content_length) {
-    std::string head = "HTTP/1.1 " + std::to_string(status) + " " + std::string(reason) +
+// Clients go by the number alone, so one reason phrase serves every status.
+std::string head_of(int status, std::optional<std::size_t> content_length) {
+    std::string head = "HTTP/1.1 " + std::to_string(status) + " Status" +
                        "\r\nContent-Type: application/json\r\nConnection: close\r\n";
     if (content_length) head += "Content-Length: " + std::to_string(*content_length) + "\r\n";
     return head + "\r\n";
@@ -67,7 +70,7 @@ std::string head_of(int status, std::string_view reason, std::optional<std::size
 
 }  // namespace
 
-FaultyHttpServer::FaultyHttpServer(Fault fault) : fault_(fault) {
+FaultyHttpServer::FaultyHttpServer(Fault fault, int status) : fault_(fault), status_(status) {
     const LoopbackListener listener = listen_on_loopback("FaultyHttpServer");
     listener_ = listener.socket;
     port_ = listener.port;
@@ -91,7 +94,9 @@ FaultyHttpServer::~FaultyHttpServer() {
     ::close(listener_);
 }
 
-std::string FaultyHttpServer::base_url() const { return "http://127.0.0.1:" + std::to_string(port_); }
+std::string FaultyHttpServer::base_url(std::string_view scheme) const {
+    return std::string(scheme) + "://127.0.0.1:" + std::to_string(port_);
+}
 
 void FaultyHttpServer::accept_connections() {
     for (;;) {
@@ -133,7 +138,7 @@ void FaultyHttpServer::serve(std::size_t slot) {
         return;
     case Fault::CutResponseBody:
         if (read_request(connection)) {
-            send_all(connection, head_of(200, "OK", 1000));
+            send_all(connection, head_of(status_, 1000));
             send_body(R"({"items":[)");
         }
         break;
@@ -141,28 +146,35 @@ void FaultyHttpServer::serve(std::size_t slot) {
         if (read_request(connection)) stay_silent(connection);
         break;
     case Fault::HeadersThenSilence:
-        if (read_request(connection) && send_all(connection, head_of(200, "OK", 1000))) stay_silent(connection);
+        if (read_request(connection) && send_all(connection, head_of(status_, 1000))) stay_silent(connection);
         break;
     case Fault::EndlessBody:
-        if (read_request(connection) && send_all(connection, head_of(200, "OK", std::nullopt))) {
+        if (read_request(connection) && send_all(connection, head_of(status_, std::nullopt))) {
             const std::string chunk(kBuffer, ' ');
             while (send_all(connection, chunk)) body_bytes_sent_ += chunk.size();
         }
         break;
     case Fault::GarbageBody:
         if (read_request(connection)) {
-            const std::string_view portal = "<html><body>Please sign in to the Wi-Fi</body></html>";
-            send_all(connection, head_of(200, "OK", portal.size()));
-            send_body(portal);
+            send_all(connection, head_of(200, kPortalPage.size()));
+            send_body(kPortalPage);
         }
         break;
     case Fault::Unavailable:
         if (read_request(connection)) {
             const std::string_view busy = R"({"detail":"Service Unavailable"})";
-            send_all(connection, head_of(503, "Service Unavailable", busy.size()));
+            send_all(connection, head_of(503, busy.size()));
             send_body(busy);
         }
         break;
+    case Fault::NotTls: {
+        char hello[kBuffer];
+        if (::recv(connection, hello, sizeof hello, 0) > 0) {
+            send_all(connection, head_of(200, kPortalPage.size()));
+            send_body(kPortalPage);
+        }
+        break;
+    }
     }
     close_connection(slot, /*reset=*/false);
 }

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -11,14 +12,16 @@ namespace corvane::testing {
 
 // The ways a server or the network between can let a client down, one per
 // server. Each is played out on every connection the server accepts.
+// The three faults of an answer's body answer with the server's status.
 enum class Fault {
     CloseWhileReadingRequest,  // reads the head and a little of the body, then resets the connection
     CutResponseBody,           // promises a longer body than it sends, then closes
     NeverAnswer,               // reads the whole request, then says nothing
-    HeadersThenSilence,        // sends a 200 head announcing a body, then says nothing
-    EndlessBody,               // a 200 whose body goes on until the client hangs up
+    HeadersThenSilence,        // sends a head announcing a body, then says nothing
+    EndlessBody,               // an answer whose body goes on until the client hangs up
     GarbageBody,               // a 200 whose body is not JSON
     Unavailable,               // 503 to every request
+    NotTls,                    // answers a TLS hello in plain HTTP, as a captive portal does
 };
 
 // A loopback server that misbehaves on purpose at the socket level, where a
@@ -26,14 +29,14 @@ enum class Fault {
 // thread of its own, so a silent one never keeps the next attempt waiting.
 class FaultyHttpServer {
 public:
-    explicit FaultyHttpServer(Fault fault);
+    explicit FaultyHttpServer(Fault fault, int status = 200);
     ~FaultyHttpServer();
 
     FaultyHttpServer(const FaultyHttpServer&) = delete;
     FaultyHttpServer& operator=(const FaultyHttpServer&) = delete;
 
-    // "http://127.0.0.1:<port>", no trailing slash.
-    std::string base_url() const;
+    // "<scheme>://127.0.0.1:<port>", no trailing slash.
+    std::string base_url(std::string_view scheme = "http") const;
 
     // Every answer closes its connection, so this is also the number of requests.
     int connections() const { return connections_; }
@@ -46,6 +49,7 @@ private:
     void close_connection(std::size_t slot, bool reset);
 
     Fault fault_;
+    int status_;
     int listener_ = -1;
     int port_ = 0;
     std::thread acceptor_;

@@ -1,5 +1,7 @@
 #include "test_http_server.h"
 
+#include <chrono>
+
 namespace corvane::testing {
 namespace {
 
@@ -81,6 +83,19 @@ TestHttpServer::Handler respond_json(int status, std::string body) {
 
 TestHttpServer::Handler respond_status(int status) {
     return [status](const httplib::Request&, httplib::Response& response) { response.status = status; };
+}
+
+TestHttpServer::Handler respond_when(std::function<bool()> ready, std::promise<void>& arrived,
+                                     TestHttpServer::Handler answer) {
+    return [ready = std::move(ready), &arrived, answer = std::move(answer)](const httplib::Request& request,
+                                                                            httplib::Response& response) {
+        arrived.set_value();
+        const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!ready() && std::chrono::steady_clock::now() < give_up) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        answer(request, response);
+    };
 }
 
 }  // namespace corvane::testing

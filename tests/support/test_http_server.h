@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <map>
+#include <future>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -60,5 +61,12 @@ private:
 // Handlers for the common answers.
 TestHttpServer::Handler respond_json(int status, std::string body);
 TestHttpServer::Handler respond_status(int status);
+
+// A backend still at work on a request while the test changes the client's
+// world: tells `arrived` that the request is in, then answers with `answer`
+// once `ready` holds (or after 10 s, so that a broken test fails instead of
+// hanging). Other requests to the server wait meanwhile.
+TestHttpServer::Handler respond_when(std::function<bool()> ready, std::promise<void>& arrived,
+                                     TestHttpServer::Handler answer);
 
 }  // namespace corvane::testing

@@ -1,5 +1,7 @@
 #include "dev_server.h"
 
+#include <limits>
+
 #include "log/log.h"
 
 namespace corvane::devserver {
@@ -22,6 +24,12 @@ DevServer::DevServer(Options options, std::filesystem::path data_folder, Clock c
         int yes = 1;
         setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
     });
+    // With Nagle on, a small answer written in two pieces waits for the
+    // client's delayed acknowledgement (about 40 ms a request); and a
+    // connection closed every few requests costs a new handshake. A client
+    // that sends file after file should pay neither.
+    server_.set_tcp_nodelay(true);
+    server_.set_keep_alive_max_count(std::numeric_limits<std::size_t>::max());
     add_auth_routes(server_, context_);
     add_graph_routes(server_, context_);
     add_upload_routes(server_, context_);

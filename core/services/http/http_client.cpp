@@ -31,17 +31,41 @@ std::size_t read_body(char* buffer, std::size_t size, std::size_t count, void* u
     return filled;
 }
 
+bool is_success(long status) { return status >= 200 && status <= 299; }
+
+// What one request has received so far, as the callbacks see it.
+struct Transfer {
+    CURL* easy;
+    bool read_failure_body;
+    HttpResponse response;
+    // The final status line and its header lines are in: from here on the
+    // status is the answer, whatever becomes of the body.
+    bool head_complete = false;
+};
+
+std::size_t collect_header_line(char* data, std::size_t size, std::size_t count, void* user) {
+    auto& transfer = *static_cast<Transfer*>(user);
+    const std::size_t bytes = size * count;
+    const std::string_view line(data, bytes);
+    if (transfer.head_complete || (line != "\r\n" && line != "\n")) return bytes;
+
+    long status = 0;
+    curl_easy_getinfo(transfer.easy, CURLINFO_RESPONSE_CODE, &status);
+    if (status < 200) return bytes;  // an interim answer; the real one follows
+    transfer.response.status = status;
+    transfer.head_complete = true;
+    if (!is_success(status) && !transfer.read_failure_body) return 0;  // curl stops with a write error
+    return bytes;
+}
+
 std::size_t collect_body(char* data, std::size_t size, std::size_t count, void* user) {
-    auto& body = *static_cast<std::string*>(user);
+    auto& body = static_cast<Transfer*>(user)->response.body;
     const std::size_t bytes = size * count;
     if (body.size() + bytes > HttpClient::kMaxResponseBody) return 0;  // curl reports a write error
     body.append(data, bytes);
     return bytes;
 }
 
-struct EasyDeleter {
-    void operator()(CURL* easy) const { curl_easy_cleanup(easy); }
-};
 struct HeaderListDeleter {
     void operator()(curl_slist* list) const { curl_slist_free_all(list); }
 };
@@ -55,16 +79,17 @@ void initialise_curl_once() {
 
 HttpClient::HttpClient(HttpLimits limits) : limits_(limits) {
     initialise_curl_once();
-    share_ = curl_share_init();
-    curl_share_setopt(share_, CURLSHOPT_LOCKFUNC, &HttpClient::lock_shared);
-    curl_share_setopt(share_, CURLSHOPT_UNLOCKFUNC, &HttpClient::unlock_shared);
-    curl_share_setopt(share_, CURLSHOPT_USERDATA, this);
-    curl_share_setopt(share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
-    curl_share_setopt(share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
-    curl_share_setopt(share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_CONNECT);
+    share_.reset(curl_share_init());
+    CURLSH* share = share_.get();
+    curl_share_setopt(share, CURLSHOPT_LOCKFUNC, &HttpClient::lock_shared);
+    curl_share_setopt(share, CURLSHOPT_UNLOCKFUNC, &HttpClient::unlock_shared);
+    curl_share_setopt(share, CURLSHOPT_USERDATA, this);
+    curl_share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
+    curl_share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
+    curl_share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_CONNECT);
 }
 
-HttpClient::~HttpClient() { curl_share_cleanup(share_); }
+HttpClient::~HttpClient() = default;
 
 void HttpClient::lock_shared(CURL*, curl_lock_data data, curl_lock_access, void* self) {
     static_cast<HttpClient*>(self)->share_locks_[data].lock();
@@ -75,7 +100,7 @@ void HttpClient::unlock_shared(CURL*, curl_lock_data data, void* self) {
 }
 
 Result<HttpResponse> HttpClient::send(const HttpRequest& request) const {
-    std::unique_ptr<CURL, EasyDeleter> easy(curl_easy_init());
+    EasyHandle easy = easy_handles_.take();
     if (!easy) return std::unexpected(from_http_error(CURLE_OUT_OF_MEMORY));
     CURL* handle = easy.get();
 
@@ -86,7 +111,7 @@ Result<HttpResponse> HttpClient::send(const HttpRequest& request) const {
     raw_headers = curl_slist_append(raw_headers, "Expect:");
     std::unique_ptr<curl_slist, HeaderListDeleter> headers(raw_headers);
 
-    HttpResponse response;
+    Transfer transfer{.easy = handle, .read_failure_body = request.read_failure_body, .response = {}};
     std::vector<std::string_view> body{request.body};
     body.insert(body.end(), request.body_pieces.begin(), request.body_pieces.end());
     BodyReader reader{&body};
@@ -94,15 +119,17 @@ Result<HttpResponse> HttpClient::send(const HttpRequest& request) const {
     for (std::string_view piece : body) body_size += static_cast<curl_off_t>(piece.size());
 
     curl_easy_setopt(handle, CURLOPT_URL, request.url.c_str());
-    curl_easy_setopt(handle, CURLOPT_SHARE, share_);
+    curl_easy_setopt(handle, CURLOPT_SHARE, share_.get());
     curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headers.get());
     curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT, limits_.connect_timeout_seconds);
     curl_easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(handle, CURLOPT_LOW_SPEED_TIME, limits_.stall_seconds);
     curl_easy_setopt(handle, CURLOPT_TCP_KEEPALIVE, 1L);
+    curl_easy_setopt(handle, CURLOPT_HEADERFUNCTION, &collect_header_line);
+    curl_easy_setopt(handle, CURLOPT_HEADERDATA, &transfer);
     curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &collect_body);
-    curl_easy_setopt(handle, CURLOPT_WRITEDATA, &response.body);
+    curl_easy_setopt(handle, CURLOPT_WRITEDATA, &transfer);
     if (request.method == "POST") {
         curl_easy_setopt(handle, CURLOPT_POST, 1L);
         curl_easy_setopt(handle, CURLOPT_POSTFIELDSIZE_LARGE, body_size);
@@ -113,16 +140,18 @@ Result<HttpResponse> HttpClient::send(const HttpRequest& request) const {
     }
 
     const CURLcode result = curl_easy_perform(handle);
-    curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &response.status);
+    HttpResponse& response = transfer.response;
+    if (!transfer.head_complete) curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &response.status);
+    easy_handles_.give_back(std::move(easy));
+
     // A server may answer (413 is the usual case) and close before it has read
     // the whole body: the answer it gave is the outcome, not the reset.
     const bool answered_early = result == CURLE_SEND_ERROR && response.status != 0;
-    if (result != CURLE_OK && !answered_early) return std::unexpected(from_http_error(result));
-    return response;
-}
-
-std::string bearer_header(std::string_view access_token) {
-    return "Authorization: Bearer " + std::string(access_token);
+    const bool failure_status_arrived = transfer.head_complete && !is_success(response.status);
+    if (result != CURLE_OK && !answered_early && !failure_status_arrived) {
+        return std::unexpected(from_http_error(result));
+    }
+    return std::move(response);
 }
 
 HttpRequest http_get(std::string url) {

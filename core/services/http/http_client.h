@@ -4,12 +4,14 @@
 
 #include <array>
 #include <cstddef>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "errors/app_error.h"
+#include "services/http/easy_handle_pool.h"
 
 namespace corvane {
 
@@ -22,10 +24,16 @@ struct HttpRequest {
     // straight from the one buffer that holds the file; the caller keeps the
     // bytes alive until `send` returns.
     std::vector<std::string_view> body_pieces;
+    // Whether the body of an answer outside 2xx is wanted. A caller that acts
+    // on such a status alone stops the transfer as soon as the head is in,
+    // so a body that stalls or never ends cannot hold the answer back.
+    bool read_failure_body = true;
 };
 
 struct HttpResponse {
     long status = 0;
+    // For a status outside 2xx: as much of the body as arrived, which may be
+    // nothing, or the first kMaxResponseBody bytes.
     std::string body;
 };
 
@@ -40,8 +48,8 @@ struct HttpLimits {
 // moving for 120 s fails as a time-out instead of hanging for ever.
 class HttpClient {
 public:
-    // Responses are read whole into memory; one that grows past this is cut
-    // off as a broken transfer rather than exhausting memory.
+    // Responses are read whole into memory; a 2xx body that grows past this
+    // is cut off as a broken transfer rather than exhausting memory.
     static constexpr std::size_t kMaxResponseBody = 16 * 1024 * 1024;
 
     explicit HttpClient(HttpLimits limits = {});
@@ -51,20 +59,26 @@ public:
     HttpClient& operator=(const HttpClient&) = delete;
 
     // Any status is a response; only a transport failure is an error, already
-    // converted for the user.
+    // converted for the user. A status outside 2xx whose head has arrived is
+    // the response even when its body then breaks off, stalls or never ends.
     Result<HttpResponse> send(const HttpRequest& request) const;
 
 private:
+    struct ShareDeleter {
+        void operator()(CURLSH* share) const { curl_share_cleanup(share); }
+    };
+
     static void lock_shared(CURL*, curl_lock_data data, curl_lock_access, void* self);
     static void unlock_shared(CURL*, curl_lock_data data, void* self);
 
     HttpLimits limits_;
-    CURLSH* share_;
     mutable std::array<std::mutex, CURL_LOCK_DATA_LAST> share_locks_;
+    std::unique_ptr<CURLSH, ShareDeleter> share_;
+    // After the share: its handles must be gone before the share goes.
+    mutable EasyHandlePool easy_handles_;
 };
 
-// Header lines and requests every caller builds the same way.
-std::string bearer_header(std::string_view access_token);
+// Requests every caller builds the same way.
 HttpRequest http_get(std::string url);
 HttpRequest json_post(std::string url, std::string json_body);
 // A POST with no body and no content type at all.
