@@ -4,9 +4,8 @@
 #include <filesystem>
 
 #include "commands/upload.h"
-#include "fake_app_handle.h"
+#include "fake_command_context.h"
 #include "log_capture.h"
-#include "memory_credential_store.h"
 #include "scratch_directory.h"
 #include "zip_builder.h"
 
@@ -29,11 +28,8 @@ protected:
     }
 
     testing::ScratchDirectory scratch;
-    SharedState state{AppState{}};
-    testing::FakeAppHandle app;
-    Runtime runtime;
-    testing::MemoryCredentialStore credentials;
-    AppContext context{state, app, runtime, credentials};
+    testing::FakeCommandContext fakes;
+    AppContext& context = fakes.context;
     testing::LogCapture log;
 };
 

@@ -14,9 +14,8 @@
 #include <optional>
 
 #include "commands/upload.h"
-#include "fake_app_handle.h"
+#include "fake_command_context.h"
 #include "log_capture.h"
-#include "memory_credential_store.h"
 #include "scratch_directory.h"
 #include "zip_builder.h"
 
@@ -156,11 +155,9 @@ protected:
     }
 
     testing::ScratchDirectory scratch;
-    SharedState state{AppState{}};
-    testing::FakeAppHandle app;
-    Runtime runtime;
-    testing::MemoryCredentialStore credentials;
-    AppContext context{state, app, runtime, credentials};
+    testing::FakeCommandContext fakes;
+    AppContext& context = fakes.context;
+    testing::FakeAppHandle& app = fakes.app;
     testing::LogCapture log;
 };
 
