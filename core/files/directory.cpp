@@ -1,10 +1,12 @@
 #include "files/directory.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <memory>
 
 namespace corvane {
 namespace {
@@ -12,6 +14,33 @@ namespace {
 constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
 
 std::error_code last_error() { return {errno, std::generic_category()}; }
+
+struct CloseDirectoryStream {
+    void operator()(DIR* stream) const { ::closedir(stream); }
+};
+using DirectoryStream = std::unique_ptr<DIR, CloseDirectoryStream>;
+
+EntryKind kind_of_mode(mode_t mode) {
+    if (S_ISREG(mode)) return EntryKind::File;
+    if (S_ISDIR(mode)) return EntryKind::Folder;
+    if (S_ISLNK(mode)) return EntryKind::Link;
+    return EntryKind::Other;
+}
+
+// Most file systems say what an entry is in the listing itself; the others
+// answer "unknown" and are asked once more, without following a link.
+std::expected<EntryKind, std::error_code> kind_of(int folder_fd, const dirent& entry) {
+    switch (entry.d_type) {
+        case DT_REG: return EntryKind::File;
+        case DT_DIR: return EntryKind::Folder;
+        case DT_LNK: return EntryKind::Link;
+        case DT_UNKNOWN: break;
+        default: return EntryKind::Other;
+    }
+    struct stat status {};
+    if (::fstatat(folder_fd, entry.d_name, &status, AT_SYMLINK_NOFOLLOW) != 0) return std::unexpected(last_error());
+    return kind_of_mode(status.st_mode);
+}
 
 }  // namespace
 
@@ -27,6 +56,39 @@ std::expected<Directory, std::error_code> Directory::open_or_create_folder(std::
     UniqueFd fd(::openat(fd_.get(), child.c_str(), kFolderFlags | O_NOFOLLOW));
     if (!fd) return std::unexpected(last_error());
     return Directory(std::move(fd));
+}
+
+std::expected<Directory, std::error_code> Directory::open_folder(std::string_view name) const {
+    const std::string child(name);
+    UniqueFd fd(::openat(fd_.get(), child.c_str(), kFolderFlags | O_NOFOLLOW));
+    if (!fd) return std::unexpected(last_error());
+    return Directory(std::move(fd));
+}
+
+std::expected<std::vector<DirectoryEntry>, std::error_code> Directory::entries() const {
+    // A stream of its own: reading through a duplicate of our descriptor
+    // would move the position that descriptor shares with it.
+    const int listing_fd = ::openat(fd_.get(), ".", kFolderFlags);
+    if (listing_fd < 0) return std::unexpected(last_error());
+    DirectoryStream stream(::fdopendir(listing_fd));
+    if (!stream) {
+        const std::error_code error = last_error();
+        ::close(listing_fd);
+        return std::unexpected(error);
+    }
+    std::vector<DirectoryEntry> found;
+    while (true) {
+        errno = 0;
+        const dirent* entry = ::readdir(stream.get());
+        if (entry == nullptr) break;
+        const std::string_view name = entry->d_name;
+        if (name == "." || name == "..") continue;
+        const auto kind = kind_of(fd_.get(), *entry);
+        if (!kind) return std::unexpected(kind.error());
+        found.push_back({std::string(name), *kind});
+    }
+    if (errno != 0) return std::unexpected(last_error());
+    return found;
 }
 
 std::expected<void, std::error_code> Directory::check_owned_by_current_user() const {

@@ -4,10 +4,19 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <vector>
 
 #include "files/unique_fd.h"
 
 namespace corvane {
+
+// What a name in a folder is, as the folder itself says, links not followed.
+enum class EntryKind { File, Folder, Link, Other };
+
+struct DirectoryEntry {
+    std::string name;
+    EntryKind kind;
+};
 
 // An open directory that names are resolved against. Folders and files are
 // made relative to it and never through a symbolic link, so a link planted in
@@ -20,6 +29,13 @@ public:
     // The child folder `name`, made (rwxrwxrwx before the file-creation mask)
     // when missing. A symbolic link at `name` is refused.
     std::expected<Directory, std::error_code> open_or_create_folder(std::string_view name) const;
+
+    // The existing child folder `name`; a symbolic link at `name` is refused.
+    std::expected<Directory, std::error_code> open_folder(std::string_view name) const;
+
+    // Every name in the folder except "." and "..", in the order the file
+    // system gives them.
+    std::expected<std::vector<DirectoryEntry>, std::error_code> entries() const;
 
     // A refusal (operation_not_permitted) when another user owns this folder:
     // someone else's folder in a shared place is not ours to write into.

@@ -1,5 +1,6 @@
 // Batches of uploads: the queue of pending paths, one batch at a time, files
 // sent strictly one after another, temporary failures put back in line.
+import { clearBatchNote } from './batch-note.js';
 import { invoke } from './bridge.js';
 import { DueQueue } from './due-queue.js';
 import { errorMessage, normalizeError } from './errors.js';
@@ -50,6 +51,7 @@ export async function runUploadBatch(paths) {
   }
   uiState.uploading = true;
   clearUploadRows();
+  clearBatchNote();
   setDropZone('uploading', 'Preparing files', 'ZIP files will be expanded first');
 
   let files;

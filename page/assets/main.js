@@ -1,5 +1,6 @@
 // Start-up: wire every handler, then decide between the two views.
 import { showUploadStatus } from './batch.js';
+import { showLeftOutFiles } from './batch-note.js';
 import { invoke, listen } from './bridge.js';
 import { errorMessage } from './errors.js';
 import { registerGraphSelector } from './graphs.js';
@@ -16,6 +17,7 @@ async function start() {
   registerSettingsMenu();
 
   listen('upload-status', showUploadStatus);
+  listen('unsupported-files-left-out', showLeftOutFiles);
   listen('auth-required', showSessionExpired);
   subscribeToOpenedFiles();
   subscribeToWindowDrops();

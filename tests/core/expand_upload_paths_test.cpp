@@ -4,9 +4,8 @@
 #include <filesystem>
 
 #include "commands/upload.h"
-#include "fake_app_handle.h"
+#include "fake_command_context.h"
 #include "log_capture.h"
-#include "memory_credential_store.h"
 #include "scratch_directory.h"
 #include "zip_builder.h"
 
@@ -29,11 +28,8 @@ protected:
     }
 
     testing::ScratchDirectory scratch;
-    SharedState state{AppState{}};
-    testing::FakeAppHandle app;
-    Runtime runtime;
-    testing::MemoryCredentialStore credentials;
-    AppContext context{state, app, runtime, credentials};
+    testing::FakeCommandContext fakes;
+    AppContext& context = fakes.context;
     testing::LogCapture log;
 };
 
@@ -42,14 +38,14 @@ TEST_F(ExpandUploadPathsTest, ArchivesTakeTheirPlaceAndEverythingElsePassesUncha
     const std::string zipx = archive("data.zipx", {{.name = "x.txt", .data = "x"}});
 
     const auto expanded = commands::expand_upload_paths(
-        context, {"/tmp/report.pdf", photos, "/no/such/notes.txt", scratch.path(), zipx, "/tmp/report.pdf"});
+        context, {"/tmp/report.pdf", photos, "/no/such/notes.txt", zipx, "/tmp/report.pdf"});
 
     ASSERT_TRUE(expanded) << expanded.error().message();
-    ASSERT_EQ(expanded->size(), 7u);
+    ASSERT_EQ(expanded->size(), 6u);
     const std::string folder = unpacked_folder((*expanded)[1]);
     EXPECT_THAT(*expanded, ElementsAre("/tmp/report.pdf", folder + "/a.jpg", folder + "/b.png", "/no/such/notes.txt",
-                                       scratch.path(), zipx, "/tmp/report.pdf"));
-    EXPECT_THAT(log.events_named("upload_paths_expanded"), ElementsAre("upload_paths_expanded count=7"));
+                                       zipx, "/tmp/report.pdf"));
+    EXPECT_THAT(log.events_named("upload_paths_expanded"), ElementsAre("upload_paths_expanded count=6"));
 }
 
 TEST_F(ExpandUploadPathsTest, AnArchiveListedTwiceIsUnpackedTwice) {

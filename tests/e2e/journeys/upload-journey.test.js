@@ -12,6 +12,7 @@ import { promisify } from 'node:util';
 import { createUserHome, launchApp } from '../support/app.js';
 import { startDevServer } from '../support/devserver.js';
 import { dropFiles, dropUris } from '../support/file-drop.js';
+import { waitFor } from '../support/page-wait.js';
 import { startSecretService } from '../support/secret-service.js';
 import { requestClose } from '../support/x11-windows.js';
 
@@ -66,22 +67,6 @@ after(async () => {
 });
 
 const startApp = () => launchApp({ home, apiBaseUrl: server.baseUrl, sessionBus: secrets.address });
-
-// Waits on the page's own state; on a timeout, says what the page showed.
-async function waitFor(page, predicate) {
-  try {
-    await page.waitForFunction(predicate, { polling: 100, timeout: 30000 });
-  } catch (error) {
-    const seen = await page
-      .evaluate(() =>
-        ['login-error', 'status-text', 'drop-title', 'drop-subtitle']
-          .map((id) => `${id}: ${document.getElementById(id).textContent}`)
-          .join('; '),
-      )
-      .catch(() => 'nothing (the page is gone)');
-    throw new Error(`${error.message} for ${predicate}; the page showed ${seen}`);
-  }
-}
 
 const shown = (page) =>
   page.evaluate(() => ({

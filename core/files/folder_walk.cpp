@@ -1,0 +1,128 @@
+#include "files/folder_walk.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <optional>
+
+#include "errors/conversions.h"
+#include "files/directory.h"
+#include "log/log.h"
+#include "text/utf8.h"
+#include "zip/entry_name.h"
+
+namespace corvane {
+namespace {
+
+constexpr std::size_t kMaxFolderFiles = 10'000;
+
+std::string joined(std::string_view folder, std::string_view name) {
+    std::string path(folder);
+    if (!path.ends_with('/')) path += '/';
+    path += name;
+    return path;
+}
+
+// The conversion of the file-system failure, but naming the folder: with a
+// whole tree behind one drop, "this file" alone would not say which.
+AppError unreadable(std::error_code error, const std::string& folder) {
+    return AppError::file(from_io_error(error).message(), folder);
+}
+
+// Why an entry is not handed on, or nothing when it is looked at further.
+std::optional<std::string_view> reason_to_leave_out(const DirectoryEntry& entry) {
+    if (entry.kind == EntryKind::Link) return "link";
+    if (entry.kind == EntryKind::Other) return "not_a_file";
+    // The same names that are skipped in archives; hidden names keep a
+    // project's version-control internals and editor state at home.
+    if (zip::is_support_file(entry.name)) return "support_file";
+    if (entry.name.starts_with('.')) return "hidden";
+    // A path is handed on as text; a name that is not UTF-8 would come back
+    // as a path that names nothing.
+    if (!is_valid_utf8(entry.name)) return "name_not_utf8";
+    return std::nullopt;
+}
+
+class FolderWalk {
+public:
+    FolderWalk(const std::string& folder, const FileNameFilter& takes) : top_(folder), takes_(takes) {}
+
+    Result<FolderFiles> run();
+
+private:
+    struct OpenFolder {
+        Directory directory;
+        std::string path;
+        std::vector<std::string> subfolders;
+        std::size_t next = 0;
+    };
+
+    Result<void> enter(Directory directory, std::string path);
+
+    const std::string& top_;
+    const FileNameFilter& takes_;
+    FolderFiles found_;
+    // One open handle per level below the top: children are opened relative
+    // to their parent, never by a path a link could redirect.
+    std::vector<OpenFolder> open_;
+};
+
+Result<FolderFiles> FolderWalk::run() {
+    auto top = Directory::open(top_);
+    if (!top) return std::unexpected(unreadable(top.error(), top_));
+    if (auto entered = enter(std::move(*top), top_); !entered) return std::unexpected(entered.error());
+
+    while (!open_.empty()) {
+        OpenFolder& current = open_.back();
+        if (current.next == current.subfolders.size()) {
+            open_.pop_back();
+            continue;
+        }
+        std::string path = joined(current.path, current.subfolders[current.next]);
+        auto child = current.directory.open_folder(current.subfolders[current.next++]);
+        if (!child) return std::unexpected(unreadable(child.error(), path));
+        if (auto entered = enter(std::move(*child), std::move(path)); !entered) return std::unexpected(entered.error());
+    }
+    log::info("folder_walked", {{"folder", top_}, {"count", found_.paths.size()}, {"unsupported", found_.unsupported}});
+    return std::move(found_);
+}
+
+// Takes the folder's files at once and leaves its subfolders for later, so
+// that they follow the files in the order.
+Result<void> FolderWalk::enter(Directory directory, std::string path) {
+    auto entries = directory.entries();
+    if (!entries) return std::unexpected(unreadable(entries.error(), path));
+    std::sort(entries->begin(), entries->end(), [](const auto& a, const auto& b) { return a.name < b.name; });
+
+    OpenFolder folder{std::move(directory), std::move(path), {}};
+    for (DirectoryEntry& entry : *entries) {
+        std::string entry_path = joined(folder.path, entry.name);
+        if (const auto reason = reason_to_leave_out(entry)) {
+            log::info("folder_entry_skipped", {{"entry", to_valid_utf8(entry_path)}, {"reason", *reason}});
+        } else if (entry.kind == EntryKind::Folder) {
+            folder.subfolders.push_back(std::move(entry.name));
+        } else if (!takes_(entry.name)) {
+            ++found_.unsupported;
+            log::info("folder_entry_skipped", {{"entry", entry_path}, {"reason", "unsupported_type"}});
+        } else if (found_.paths.size() == kMaxFolderFiles) {
+            return std::unexpected(AppError::file("This folder holds more than 10,000 files. Drop a smaller folder.", top_));
+        } else {
+            found_.paths.push_back(std::move(entry_path));
+        }
+    }
+    open_.push_back(std::move(folder));
+    return {};
+}
+
+}  // namespace
+
+bool is_folder(const std::string& path) {
+    struct stat status {};
+    return ::stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+}
+
+Result<FolderFiles> walk_folder(const std::string& folder, const FileNameFilter& takes) {
+    return FolderWalk(folder, takes).run();
+}
+
+}  // namespace corvane

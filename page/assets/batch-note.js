@@ -1,0 +1,19 @@
+// The note beside the status line about what a batch's folders held that
+// cannot be uploaded. The core counts those files while it expands the batch
+// and says so in an event just before its answer, so the note is in place
+// when the batch's rows appear.
+const note = () => document.getElementById('batch-note');
+
+export function showLeftOutFiles({ payload }) {
+  const count = Number(payload?.count) || 0;
+  setBatchNote(count > 0 ? `${count} unsupported files left out` : '');
+}
+
+export function clearBatchNote() {
+  setBatchNote('');
+}
+
+function setBatchNote(text) {
+  note().textContent = text;
+  note().hidden = text === '';
+}
