@@ -8,6 +8,7 @@
 #include <QWebEngineView>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 
 #include "app/application.h"
 #include "bridge/bridge_script.h"
@@ -54,9 +55,33 @@ void forward_drops(FileDropFilter& drops, PageBridge& bridge) {
     });
 }
 
+// Questions about the program and refused arguments are answered before any
+// log or window exists: a mistyped option must not open a window.
+std::optional<int> answer_without_window(const LaunchRequest& request) {
+    switch (request.action) {
+        case LaunchRequest::Action::Run:
+            return std::nullopt;
+        case LaunchRequest::Action::ShowHelp:
+            std::fputs(qUtf8Printable(help_text()), stdout);
+            return 0;
+        case LaunchRequest::Action::ShowVersion:
+            std::fputs(qUtf8Printable(version_text()), stdout);
+            return 0;
+        case LaunchRequest::Action::Refuse:
+            std::fputs(qUtf8Printable(usage_error_text(request.problem)), stderr);
+            return kUsageErrorStatus;
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i) arguments.push_back(QString::fromLocal8Bit(argv[i]));
+    const LaunchRequest launch = read_launch_arguments(arguments);
+    if (const std::optional<int> status = answer_without_window(launch)) return *status;
+
     if (auto started = log::start_file_logging(log::log_directory()); !started) {
         std::fprintf(stderr, "%s\n", started.error().c_str());
         return 1;
@@ -71,7 +96,7 @@ int main(int argc, char* argv[]) {
     const QIcon app_icon(QStringLiteral(":/resources/corvane.png"));
     QApplication::setWindowIcon(app_icon);
 
-    const std::vector<std::string> launch_urls = opened_urls_from_arguments(qt.arguments().mid(1), QDir::current());
+    const std::vector<std::string> launch_urls = opened_urls_from_files(launch.files, QDir::current());
     SingleInstance instance(SingleInstance::default_server_name());
     if (instance.claim(launch_urls) == SingleInstance::Role::HandedOver) {
         log::flush_file_logging();
