@@ -19,6 +19,8 @@ packages=(
   libcpp-httplib-dev libssl-dev libgtest-dev libgmock-dev libbenchmark-dev
   gnome-keyring libsecret-tools dbus dbus-x11
   7zip zstd libarchive-tools chromium
+  # the Debian package: icons, dependencies, the desktop's and Debian's checks
+  librsvg2-bin dpkg-dev file desktop-file-utils appstream lintian groff-base
   # benchmarks
   hyperfine
   time
