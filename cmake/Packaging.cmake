@@ -86,10 +86,11 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE https://corvane.io)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# What the libraries found by dpkg-shlibdeps do not declare: the web engine
-# runs pages in a helper program of its own, and Qt finds the X11/Wayland
-# display through plugins that libqt6gui6 only recommends.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6webenginecore6-bin, qt6-qpa-plugins")
+# What the libraries found by dpkg-shlibdeps do not declare: Qt reaches the
+# X11 display through plugins that libqt6gui6 only recommends. (The web
+# engine's helper program, libqt6webenginecore6-bin, is declared by the
+# engine library itself, so dpkg-shlibdeps already lists it.)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins")
 # Signing in needs a Secret Service, but every desktop brings its own (GNOME
 # Keyring, KeePassXC, KWallet): a hard dependency would pull a second one
 # onto a desktop that has one. The web app's link opens through xdg-open.

@@ -11,8 +11,9 @@
 #            5 GB), which needs PKG_LIST as the fresh-machine tool says
 #     DEB    the package (default: the corvane_*.deb in the repository root,
 #            made by scripts/package.sh)
-#   FRESH_MACHINE  the chroot tool (default: ../shared/tools/fresh-machine
-#                  beside the repository)
+#   FRESH_MACHINE      the chroot tool (default: shared/tools/fresh-machine
+#                      beside the main clone of the repository)
+#   CORVANE_DEVSERVER  a corvane-devserver already built (default: build it in build/)
 #
 # Runs as root (chroot). The display (Xvfb), the development server and the
 # DevTools client run outside the chroot, so that nothing installed for the
@@ -28,7 +29,8 @@ if [ -z "$deb" ]; then
   deb=${debs[0]}
 fi
 deb=$(realpath "$deb")
-fresh_machine=${FRESH_MACHINE:-$repo/../shared/tools/fresh-machine}
+main_clone=$(dirname "$(git -C "$repo" rev-parse --path-format=absolute --git-common-dir)")
+fresh_machine=${FRESH_MACHINE:-$main_clone/../shared/tools/fresh-machine}
 [ "$(id -u)" = 0 ] || { echo "check: run as root (it uses chroot)" >&2; exit 2; }
 
 step() { printf '\n== %s\n' "$*"; }
@@ -43,8 +45,12 @@ fi
 
 step "building the development server and the DevTools client"
 cd "$repo"
-cmake --preset default >/dev/null
-cmake --build --preset default --target corvane-devserver
+devserver=${CORVANE_DEVSERVER:-}
+if [ -z "$devserver" ]; then
+  cmake --preset default >/dev/null
+  cmake --build --preset default --target corvane-devserver
+  devserver=build/corvane-devserver
+fi
 (cd tests/e2e && { [ -d node_modules ] || npm ci --no-audit --no-fund; })
 
 work=/tmp/corvane-package-check
@@ -81,7 +87,7 @@ echo "$version"
 
 step "starting the app against the development server"
 server_log="$host_work/devserver.log"
-build/corvane-devserver --port 0 >"$server_log" 2>&1 &
+"$devserver" --port 0 >"$server_log" 2>&1 &
 server_pid=$!
 until grep -q '^listening on ' "$server_log"; do
   kill -0 "$server_pid" 2>/dev/null || { cat "$server_log" >&2; exit 1; }
