@@ -15,7 +15,7 @@
 #                      beside the main clone of the repository)
 #   CORVANE_DEVSERVER  a corvane-devserver already built (default: build it in build/)
 #
-# Runs as root (chroot). The display (Xvfb), the development server and the
+# About 4 minutes once the chroot exists. Runs as root (chroot). The display (Xvfb), the development server and the
 # DevTools client run outside the chroot, so that nothing installed for the
 # check itself can stand in for a dependency the package forgot. Its own
 # downloads (apt-get) are the only traffic that leaves the machine.

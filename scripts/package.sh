@@ -4,7 +4,9 @@
 # checks (lintian, desktop-file-validate, appstreamcli).
 #
 # The release settings are the CMake cache variables of cmake/BuildSettings.cmake;
-# each one is taken from the environment variable of the same name when that is set:
+# each one is taken from the environment variable of the same name when that
+# is set and not empty (an empty one, say from a missing CI secret, must not
+# become an empty key):
 #   CORVANE_API_BASE_URL_DEFAULT  CORVANE_AUTH_BASE_URL  CORVANE_AUTH_ANON_KEY  CORVANE_WEB_APP_URL
 # so a release is   CORVANE_AUTH_ANON_KEY=… scripts/package.sh
 # While the anonymous key is the development stand-in it refuses, unless told
@@ -25,7 +27,7 @@ export CORVANE_DEVELOPMENT_PACKAGE=$development
 ./scripts/install-deps.sh
 settings=()
 for name in CORVANE_API_BASE_URL_DEFAULT CORVANE_AUTH_BASE_URL CORVANE_AUTH_ANON_KEY CORVANE_WEB_APP_URL; do
-  [ -z "${!name+set}" ] || settings+=("-D$name=${!name}")
+  [ -z "${!name:-}" ] || settings+=("-D$name=${!name}")
 done
 # The package's files are owned by root and readable by all, whatever the umask of the caller.
 umask 022
