@@ -8,7 +8,6 @@
 #include <QWebEngineView>
 #include <cstdio>
 #include <cstdlib>
-#include <optional>
 
 #include "app/application.h"
 #include "bridge/bridge_script.h"
@@ -55,28 +54,10 @@ void forward_drops(FileDropFilter& drops, PageBridge& bridge) {
     });
 }
 
-// Questions about the program and refused arguments are answered before any
-// log or window exists: a mistyped option must not open a window.
-std::optional<int> answer_without_window(const LaunchRequest& request) {
-    switch (request.action) {
-        case LaunchRequest::Action::Run:
-            return std::nullopt;
-        case LaunchRequest::Action::ShowHelp:
-            std::fputs(qUtf8Printable(help_text()), stdout);
-            return 0;
-        case LaunchRequest::Action::ShowVersion:
-            std::fputs(qUtf8Printable(version_text()), stdout);
-            return 0;
-        case LaunchRequest::Action::Refuse:
-            std::fputs(qUtf8Printable(usage_error_text(request.problem)), stderr);
-            return kUsageErrorStatus;
-    }
-    return std::nullopt;
-}
-
 }  // namespace
 
 int main(int argc, char* argv[]) {
+    // Before the log and Qt: a mistyped option must not open a window.
     QStringList arguments;
     for (int i = 1; i < argc; ++i) arguments.push_back(QString::fromLocal8Bit(argv[i]));
     const LaunchRequest launch = read_launch_arguments(arguments);

@@ -2,6 +2,7 @@
 
 #include <QRegularExpression>
 #include <QUrl>
+#include <cstdio>
 #include <span>
 #include <string_view>
 #include <utility>
@@ -117,6 +118,23 @@ QString help_text() {
 
 QString usage_error_text(const QString& problem) {
     return QStringLiteral("corvane: %1\nTry 'corvane --help' for the options it accepts.\n").arg(problem);
+}
+
+std::optional<int> answer_without_window(const LaunchRequest& request) {
+    switch (request.action) {
+        case LaunchRequest::Action::Run:
+            return std::nullopt;
+        case LaunchRequest::Action::ShowHelp:
+            std::fputs(qUtf8Printable(help_text()), stdout);
+            return 0;
+        case LaunchRequest::Action::ShowVersion:
+            std::fputs(qUtf8Printable(version_text()), stdout);
+            return 0;
+        case LaunchRequest::Action::Refuse:
+            std::fputs(qUtf8Printable(usage_error_text(request.problem)), stderr);
+            return kUsageErrorStatus;
+    }
+    return std::nullopt;
 }
 
 }  // namespace corvane::shell

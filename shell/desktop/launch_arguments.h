@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QString>
 #include <QStringList>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -36,5 +37,10 @@ QString usage_error_text(const QString& problem);
 // The exit status of a launch refused for its arguments, as command-line
 // programs use it.
 inline constexpr int kUsageErrorStatus = 2;
+
+// Answers a question about the program (on standard output) or a refused
+// launch (on standard error) and gives the exit status; nothing for a launch
+// that runs the app.
+std::optional<int> answer_without_window(const LaunchRequest& request);
 
 }  // namespace corvane::shell
