@@ -20,6 +20,8 @@ packages=(
   gnome-keyring libsecret-tools dbus dbus-x11
   7zip zstd libarchive-tools chromium
   openssl
+  # the Debian package: icons, dependencies, the desktop's and Debian's checks
+  librsvg2-bin dpkg-dev file desktop-file-utils appstream lintian groff-base
   # benchmarks
   hyperfine
   time

@@ -58,6 +58,12 @@ void forward_drops(FileDropFilter& drops, PageBridge& bridge) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
+    // Before the log and Qt: a mistyped option must not open a window.
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i) arguments.push_back(QString::fromLocal8Bit(argv[i]));
+    const LaunchRequest launch = read_launch_arguments(arguments);
+    if (const std::optional<int> status = answer_without_window(launch)) return *status;
+
     if (auto started = log::start_file_logging(log::log_directory()); !started) {
         std::fprintf(stderr, "%s\n", started.error().c_str());
         return 1;
@@ -72,7 +78,7 @@ int main(int argc, char* argv[]) {
     const QIcon app_icon(QStringLiteral(":/resources/corvane.png"));
     QApplication::setWindowIcon(app_icon);
 
-    const std::vector<std::string> launch_urls = opened_urls_from_arguments(qt.arguments().mid(1), QDir::current());
+    const std::vector<std::string> launch_urls = opened_urls_from_files(launch.files, QDir::current());
     SingleInstance instance(SingleInstance::default_server_name());
     if (instance.claim(launch_urls) == SingleInstance::Role::HandedOver) {
         log::flush_file_logging();
