@@ -3,6 +3,7 @@
 #include "commands/upload.h"
 #include "files/path_extension.h"
 #include "log/log.h"
+#include "state/unpacked_origins.h"
 #include "zip/zip_extractor.h"
 
 namespace corvane::commands {
@@ -22,7 +23,7 @@ bool is_zip_path(std::string_view path) {
 
 }  // namespace
 
-Result<std::vector<std::string>> expand_upload_paths(AppContext&, std::vector<std::string> paths) {
+Result<std::vector<std::string>> expand_upload_paths(AppContext& context, std::vector<std::string> paths) {
     std::vector<std::string> expanded;
     for (std::string& path : paths) {
         if (!is_zip_path(path)) {
@@ -31,6 +32,7 @@ Result<std::vector<std::string>> expand_upload_paths(AppContext&, std::vector<st
         }
         auto unpacked = zip::extract_zip(path);
         if (!unpacked) return std::unexpected(unpacked.error());
+        remember_unpacked_origins(context.state, path, *unpacked);
         expanded.insert(expanded.end(), std::make_move_iterator(unpacked->begin()),
                         std::make_move_iterator(unpacked->end()));
     }

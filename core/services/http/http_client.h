@@ -4,6 +4,8 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -22,6 +24,10 @@ struct HttpRequest {
     // straight from the one buffer that holds the file; the caller keeps the
     // bytes alive until `send` returns.
     std::vector<std::string_view> body_pieces;
+    // When set, told how many bytes of the body have gone out, often while
+    // they go and about once a second while nothing moves; answering false
+    // aborts the request at once (a transport failure for the caller).
+    std::function<bool(std::uint64_t body_bytes_sent)> on_body_sent;
 };
 
 struct HttpResponse {
