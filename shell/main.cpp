@@ -13,6 +13,7 @@
 #include "bridge/bridge_script.h"
 #include "bridge/page_bridge.h"
 #include "config/build_config.h"
+#include "desktop/batch_notice.h"
 #include "desktop/file_drop_filter.h"
 #include "desktop/file_open_events.h"
 #include "desktop/launch_arguments.h"
@@ -110,6 +111,9 @@ int main(int argc, char* argv[]) {
     window.show();
 
     Tray tray(application, app_icon);
+    BatchNotice batch_notice(tray.icon(), window, handle);
+    QObject::connect(&handle, &ShellAppHandle::noticeRequested, &batch_notice,
+                     [&batch_notice](const QString& message) { batch_notice.show_unless_in_view(message); });
 
     QObject::connect(&instance, &SingleInstance::launched, &window,
                      [&application, &handle](const std::vector<std::string>& urls) {
