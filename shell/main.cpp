@@ -13,6 +13,7 @@
 #include "bridge/bridge_script.h"
 #include "bridge/page_bridge.h"
 #include "config/build_config.h"
+#include "desktop/batch_notice.h"
 #include "desktop/file_drop_filter.h"
 #include "desktop/file_open_events.h"
 #include "desktop/launch_arguments.h"
@@ -117,12 +118,21 @@ int main(int argc, char* argv[]) {
     window.show();
 
     // The page's files are served on this thread, and the icon is of no use
-    // before there is a page to bring forward: it waits for the first load.
+    // before there is a page to bring forward: it waits for the first load,
+    // and so does the notice of a batch that ends unseen, which speaks
+    // through it.
     std::unique_ptr<Tray> tray;
+    std::unique_ptr<BatchNotice> batch_notice;
     QObject::connect(
         page, &QWebEnginePage::loadFinished, &window,
-        [&tray, &application, &app_icon] { tray = std::make_unique<Tray>(application, app_icon); },
+        [&tray, &batch_notice, &application, &app_icon, &window, &handle] {
+            tray = std::make_unique<Tray>(application, app_icon);
+            batch_notice = std::make_unique<BatchNotice>(tray->icon(), window, handle);
+        },
         Qt::SingleShotConnection);
+    QObject::connect(&handle, &ShellAppHandle::noticeRequested, &window, [&batch_notice](const QString& message) {
+        if (batch_notice) batch_notice->show_unless_in_view(message);
+    });
 
     QObject::connect(&instance, &SingleInstance::launched, &window,
                      [&application, &handle](const std::vector<std::string>& urls) {

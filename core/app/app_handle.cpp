@@ -2,6 +2,8 @@
 
 namespace corvane {
 
+ShellResult AppHandle::notify_unless_active(std::string_view) { return {}; }
+
 void bring_main_window_forward(AppHandle& app) {
     MainWindow* window = app.main_window();
     if (window == nullptr) return;

@@ -35,6 +35,12 @@ public:
 
     // Ends the process with `code`, at once.
     virtual void exit(int code) = 0;
+
+    // Tells the user `message` through the desktop's notifications, unless
+    // the window is the active one (then the page itself is in view).
+    // Activating the notification brings the window forward. Front ends
+    // without a desktop have no one to tell and do nothing.
+    virtual ShellResult notify_unless_active(std::string_view message);
 };
 
 // Show, un-minimise, focus: how every path brings the window to the front.

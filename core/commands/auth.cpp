@@ -1,9 +1,11 @@
 #include "commands/auth.h"
 
+#include <filesystem>
 #include <memory>
 
 #include "log/log.h"
 #include "services/auth_service.h"
+#include "state/pending_uploads_store.h"
 #include "state/backend_connection.h"
 #include "text/email.h"
 #include "time/unix_time.h"
@@ -84,10 +86,11 @@ Result<void> logout(AppContext& context) {
     struct SignedOut {
         std::optional<std::string> access_token;
         BackendConnection connection;
+        std::filesystem::path state_directory;
     };
     const auto signed_out = context.state.with([](AppState& state) {
         SignedOut taken{state.session ? std::optional(state.session->access_token) : std::nullopt,
-                        backend_connection_of(state)};
+                        backend_connection_of(state), state.state_directory};
         state.session.reset();
         state.active_graph.reset();
         state.graphs.clear();
@@ -99,6 +102,8 @@ Result<void> logout(AppContext& context) {
     auth_service::logout(*connection.http, connection.api_base_url, signed_out->access_token,
                          connection.auth_service());
     forget_saved_login(context.credentials);
+    // The files left to send were the signed-out account's business.
+    if (!signed_out->state_directory.empty()) (void)forget_pending_uploads(signed_out->state_directory);
     return {};
 }
 

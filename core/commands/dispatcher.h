@@ -15,7 +15,7 @@ namespace corvane {
 // as its own task on the runtime, and `respond` is called from that task.
 using CommandTable = std::map<std::string, binding::Command, std::less<>>;
 
-// The ten commands the page may call, by their exact names.
+// The commands the page may call, by their exact names.
 CommandTable standard_commands();
 
 class Dispatcher {

@@ -5,6 +5,7 @@
 #include "files/path_extension.h"
 #include "log/log.h"
 #include "services/file_validation.h"
+#include "state/unpacked_origins.h"
 #include "zip/zip_extractor.h"
 
 namespace corvane::commands {
@@ -33,13 +34,14 @@ bool taken_from_folder(std::string_view name) {
     return is_zip_path(name) || upload_service::content_type_for(name).has_value();
 }
 
-Result<void> append_expanded(std::vector<std::string>& expanded, std::string path) {
+Result<void> append_expanded(SharedState& state, std::vector<std::string>& expanded, std::string path) {
     if (!is_zip_path(path)) {
         expanded.push_back(std::move(path));
         return {};
     }
     auto unpacked = zip::extract_zip(path);
     if (!unpacked) return std::unexpected(unpacked.error());
+    remember_unpacked_origins(state, path, *unpacked);
     expanded.insert(expanded.end(), std::make_move_iterator(unpacked->begin()),
                     std::make_move_iterator(unpacked->end()));
     return {};
@@ -52,14 +54,14 @@ Result<std::vector<std::string>> expand_upload_paths(AppContext& context, std::v
     std::size_t unsupported = 0;
     for (std::string& path : paths) {
         if (!is_folder(path)) {
-            if (auto appended = append_expanded(expanded, std::move(path)); !appended) return std::unexpected(appended.error());
+            if (auto appended = append_expanded(context.state, expanded, std::move(path)); !appended) return std::unexpected(appended.error());
             continue;
         }
         auto folder = walk_folder(path, taken_from_folder);
         if (!folder) return std::unexpected(folder.error());
         unsupported += folder->unsupported;
         for (std::string& file : folder->paths) {
-            if (auto appended = append_expanded(expanded, std::move(file)); !appended) return std::unexpected(appended.error());
+            if (auto appended = append_expanded(context.state, expanded, std::move(file)); !appended) return std::unexpected(appended.error());
         }
     }
     // The note is a courtesy: a page that cannot hear it still gets its files.

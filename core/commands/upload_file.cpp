@@ -1,9 +1,12 @@
+#include <chrono>
 #include <optional>
 #include <string>
 
 #include "commands/auth.h"
+#include "commands/cancel_upload.h"
 #include "commands/graphs.h"
 #include "commands/upload.h"
+#include "commands/upload_progress_events.h"
 #include "errors/conversions.h"
 #include "files/path_name.h"
 #include "log/log.h"
@@ -62,6 +65,15 @@ asio::awaitable<Result<UploadResult>> upload_file(AppContext& context, std::stri
     if (auto started = emit_status(context, UploadStatusEvent::started(name)); !started) {
         co_return std::unexpected(started.error());
     }
+    // Known to cancel_upload from here on, so a cancel that comes while the
+    // session or the graphs are fetched still stops the upload before it sends.
+    Result<UploadInFlight> in_flight = UploadInFlight::start(context.state, file_path);
+    if (!in_flight) co_return std::unexpected(in_flight.error());
+    const upload_service::UploadHooks hooks =
+        progress_event_hooks(context.app, name, file_path, in_flight->cancellation());
+    const upload_service::RetryWait pause = [cancellation = in_flight->cancellation()](std::chrono::milliseconds delay) {
+        return cancellation->pause(delay);
+    };
 
     const Result<Session> session = get_valid_session(context);
     if (!session) co_return std::unexpected(session.error());
@@ -72,9 +84,9 @@ asio::awaitable<Result<UploadResult>> upload_file(AppContext& context, std::stri
     const std::string graph_label = plan->graph_id.value_or("default");
     log::info("upload_started", {{"filename", name}, {"graph_id", graph_label}});
 
-    Result<UploadResult> outcome =
-        co_await upload_service::upload_file(http, base_url, session->access_token, file_path, plan->graph_id);
-    if (!outcome && outcome.error().kind() == AppError::Kind::Auth) {
+    Result<UploadResult> outcome = co_await upload_service::upload_file(http, base_url, session->access_token,
+                                                                        file_path, plan->graph_id, pause, hooks);
+    if (!outcome && outcome.error().kind() == AppError::Kind::Auth && !hooks.cancelled()) {
         // The token was refused although it looked valid (revoked, or a clock
         // out of step): one refresh, kept in memory only, and one more try.
         log::warn("upload_auth_retry", {{"filename", name}});
@@ -83,9 +95,15 @@ asio::awaitable<Result<UploadResult>> upload_file(AppContext& context, std::stri
         const Result<Session> current = keep_refreshed_session(context, session->refresh_token, *refreshed);
         if (!current) co_return std::unexpected(current.error());
         outcome =
-            co_await upload_service::upload_file(http, base_url, current->access_token, file_path, plan->graph_id);
+            co_await upload_service::upload_file(http, base_url, current->access_token, file_path,
+                                                       plan->graph_id, pause, hooks);
     }
 
+    if (!outcome && (outcome.error().kind() == AppError::Kind::Cancelled || hooks.cancelled())) {
+        // The page stopped it and knows as much: no "failed" for a choice.
+        log::info("upload_cancelled", {{"filename", name}});
+        co_return std::unexpected(AppError::cancelled(upload_service::local_file_name(file_path)));
+    }
     if (!outcome) {
         log::warn("upload_failed", {{"filename", name}, {"message", outcome.error().user_message()}});
         const auto failed = emit_status(context, UploadStatusEvent::failed(name, outcome.error().user_message()));

@@ -29,6 +29,12 @@ AppError AppError::graph(std::string message) { return AppError(Kind::Graph, std
 
 AppError AppError::internal(std::string message) { return AppError(Kind::Internal, std::move(message)); }
 
+AppError AppError::cancelled(std::string filename) {
+    AppError error(Kind::Cancelled, "Upload cancelled.");
+    error.filename_ = std::move(filename);
+    return error;
+}
+
 std::string_view kind_name(AppError::Kind kind) {
     switch (kind) {
     case AppError::Kind::Auth: return "Auth";
@@ -37,6 +43,7 @@ std::string_view kind_name(AppError::Kind kind) {
     case AppError::Kind::File: return "File";
     case AppError::Kind::Graph: return "Graph";
     case AppError::Kind::Internal: return "Internal";
+    case AppError::Kind::Cancelled: return "Cancelled";
     }
     return "Internal";
 }
@@ -52,6 +59,7 @@ Json AppError::to_json() const {
         json["recoverable"] = recoverable_;
         break;
     case Kind::File: json["path"] = path_; break;
+    case Kind::Cancelled: json["filename"] = filename_; break;
     case Kind::Network:
     case Kind::Graph:
     case Kind::Internal: break;

@@ -13,7 +13,10 @@ namespace corvane {
 // decide whether trying again makes sense.
 class AppError {
 public:
-    enum class Kind { Auth, Upload, Network, File, Graph, Internal };
+    // Cancelled stands beside the six kinds the page always knew: an upload
+    // the user stopped. It is never retried, and its "type" lets the page
+    // tell it from a failure.
+    enum class Kind { Auth, Upload, Network, File, Graph, Internal, Cancelled };
 
     static AppError auth(std::string message, bool recoverable);
     static AppError upload(std::string message, std::string filename, bool recoverable);
@@ -21,6 +24,8 @@ public:
     static AppError file(std::string message, std::string path);
     static AppError graph(std::string message);
     static AppError internal(std::string message);
+    // "Upload cancelled." with the upload's local file name.
+    static AppError cancelled(std::string filename);
 
     Kind kind() const { return kind_; }
     const std::string& message() const { return message_; }

@@ -5,6 +5,7 @@
 #include <asio/this_coro.hpp>
 #include <asio/use_awaitable.hpp>
 
+#include <algorithm>
 #include <array>
 
 #include "errors/conversions.h"
@@ -61,9 +62,24 @@ bool is_retryable(const AppError& error) {
            (error.kind() == AppError::Kind::Upload && error.recoverable());
 }
 
+// Counts the file's own bytes out of the body's, and lets a cancellation
+// stop the body mid-way.
+std::function<bool(std::uint64_t)> body_watcher(const UploadHooks& hooks, std::uint64_t framing_before_file,
+                                                std::uint64_t file_size) {
+    return [&hooks, framing_before_file, file_size](std::uint64_t body_bytes_sent) {
+        if (hooks.cancelled()) return false;
+        if (hooks.on_bytes_sent) {
+            const std::uint64_t past_framing =
+                body_bytes_sent > framing_before_file ? body_bytes_sent - framing_before_file : 0;
+            hooks.on_bytes_sent(std::min(past_framing, file_size), file_size);
+        }
+        return true;
+    };
+}
+
 Result<HttpResponse> send_upload_request(const HttpClient& http, std::string url, std::string_view endpoint,
                                          std::string_view access_token, const FileToSend& file,
-                                         const UploadTarget& target) {
+                                         const UploadTarget& target, const UploadHooks& hooks) {
     const Result<SingleFileForm> form = encode_single_file_form("file", file.name, file.content_type, file.bytes);
     if (!form) return std::unexpected(form.error());
 
@@ -83,8 +99,13 @@ Result<HttpResponse> send_upload_request(const HttpClient& http, std::string url
     request.headers.push_back("Content-Type: " + form->content_type);
     request.body = form->preamble;
     request.body_pieces = {file.bytes, form->epilogue};
+    if (hooks.on_bytes_sent || hooks.cancellation) {
+        request.on_body_sent = body_watcher(hooks, form->preamble.size(), file.bytes.size());
+    }
+    if (hooks.on_sending_started) hooks.on_sending_started(file.bytes.size());
 
     Result<HttpResponse> response = http.send(request);
+    if (!response && hooks.cancelled()) return std::unexpected(AppError::cancelled(std::string(file.name)));
     if (!response) return response;
     log::info("upload_http_response",
               {{"endpoint", endpoint}, {"status", response->status}, {"graph_id", target.label()}});
@@ -92,12 +113,13 @@ Result<HttpResponse> send_upload_request(const HttpClient& http, std::string url
 }
 
 Result<UploadResult> upload_once(const HttpClient& http, std::string_view base_url, std::string_view access_token,
-                                 const FileToSend& file, const UploadTarget& target) {
+                                 const FileToSend& file, const UploadTarget& target, const UploadHooks& hooks) {
     Result<HttpResponse> response;
     for (std::string_view route : kUploadRoutes) {
         response = send_upload_request(http, std::string(base_url) + std::string(route), route, access_token, file,
-                                       target);
+                                       target, hooks);
         if (!response || response->status != 404) break;
+        if (hooks.cancelled()) return std::unexpected(AppError::cancelled(std::string(file.name)));
     }
     if (!response) return std::unexpected(response.error());
 
@@ -143,7 +165,8 @@ std::string local_file_name(std::string_view path) {
 
 asio::awaitable<Result<UploadResult>> upload_file(const HttpClient& http, std::string base_url,
                                                   std::string access_token, std::string path,
-                                                  std::optional<std::string> graph_id, RetryWait wait) {
+                                                  std::optional<std::string> graph_id, RetryWait wait,
+                                                  UploadHooks hooks) {
     const std::string name = local_file_name(path);
     const Result<std::uint64_t> size = validate_file(path);
     if (!size) co_return std::unexpected(size.error());
@@ -156,7 +179,9 @@ asio::awaitable<Result<UploadResult>> upload_file(const HttpClient& http, std::s
 
     const FileToSend file{.bytes = bytes->view(), .name = name, .content_type = content_type};
     for (int attempt = 1;; ++attempt) {
-        Result<UploadResult> outcome = upload_once(http, base_url, access_token, file, target);
+        if (hooks.cancelled()) co_return std::unexpected(AppError::cancelled(name));
+        Result<UploadResult> outcome = upload_once(http, base_url, access_token, file, target, hooks);
+        if (!outcome && hooks.cancelled()) co_return std::unexpected(AppError::cancelled(name));
         if (outcome || !is_retryable(outcome.error()) || attempt == kMaxAttempts) co_return outcome;
         log::warn("upload_retrying",
                   {{"filename", name}, {"attempt", attempt}, {"message", outcome.error().user_message()}});

@@ -3,13 +3,16 @@
 #include <asio/awaitable.hpp>
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "models/upload.h"
 #include "services/http/http_client.h"
+#include "services/upload_cancellation.h"
 
 namespace corvane::upload_service {
 
@@ -24,6 +27,21 @@ std::chrono::milliseconds retry_delay_before(int next_attempt);
 using RetryWait = std::function<asio::awaitable<void>(std::chrono::milliseconds)>;
 asio::awaitable<void> wait_on_timer(std::chrono::milliseconds delay);
 
+// What the caller may watch and stop of one upload; every part is optional.
+struct UploadHooks {
+    // A request that carries the file is about to go: counting starts at 0.
+    std::function<void(std::uint64_t total_bytes)> on_sending_started;
+    // The file's own bytes sent so far by that request (the multipart framing
+    // left out); called very often, so keep it cheap.
+    std::function<void(std::uint64_t sent_bytes, std::uint64_t total_bytes)> on_bytes_sent;
+    // Once set, the request in flight is aborted, no further request or
+    // attempt is made, and a failure comes back as AppError::cancelled. A
+    // success the backend already gave still stands.
+    std::shared_ptr<const UploadCancellation> cancellation;
+
+    bool cancelled() const { return cancellation && cancellation->cancelled(); }
+};
+
 // The file's name as the backend and the user's errors see it: the path's
 // last component, or "unnamed" when there is none or it is not valid UTF-8.
 std::string local_file_name(std::string_view path);
@@ -35,6 +53,7 @@ std::string local_file_name(std::string_view path);
 asio::awaitable<Result<UploadResult>> upload_file(const HttpClient& http, std::string base_url,
                                                   std::string access_token, std::string path,
                                                   std::optional<std::string> graph_id,
-                                                  RetryWait wait = wait_on_timer);
+                                                  RetryWait wait = wait_on_timer,
+                                                  UploadHooks hooks = {});
 
 }  // namespace corvane::upload_service

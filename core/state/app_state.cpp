@@ -16,6 +16,7 @@ AppState make_default_state(const log::EnvironmentLookup& environment) {
     state.api_base_url = api_base_url_from(environment);
     state.auth_base_url = config::kAuthBaseUrl;
     state.http_client = std::make_shared<const HttpClient>();
+    state.state_directory = log::log_directory(environment);
     return state;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <filesystem>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -9,8 +11,11 @@
 #include "models/auth.h"
 #include "models/graph.h"
 #include "services/http/http_client.h"
+#include "state/archive_entry.h"
 
 namespace corvane {
+
+class UploadCancellation;
 
 // The one shared, mutable record of the running core. Lives in memory only,
 // behind the one lock of SharedState.
@@ -25,6 +30,13 @@ struct AppState {
     std::string auth_base_url;
     // Shared, not copied: every holder of the pointer uses the same connections.
     std::shared_ptr<const HttpClient> http_client;
+    // The uploads that cancel_upload can stop, by the path the page gave.
+    std::multimap<std::string, std::shared_ptr<UploadCancellation>> uploads_in_flight;
+    // Where each file unpacked in this run came from, so that a list kept for
+    // later can find it again once the unpacked copy is gone.
+    std::map<std::string, ArchiveEntry, std::less<>> unpacked_from;
+    // The per-user folder beside the log; empty keeps nothing on disk.
+    std::filesystem::path state_directory;
 };
 
 // The backend base URL: CORVANE_API_BASE_URL exactly as given (even empty)

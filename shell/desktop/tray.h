@@ -21,6 +21,9 @@ class Tray final : public QObject {
 public:
     Tray(Application& application, const QIcon& icon, QObject* parent = nullptr);
 
+    // For messages shown from the icon.
+    QSystemTrayIcon& icon() { return icon_; }
+
 private:
     QMenu menu_;
     QSystemTrayIcon icon_;

@@ -12,6 +12,11 @@ ShellResult ShellAppHandle::emit(std::string_view event, const Json& payload) {
     return {};
 }
 
+ShellResult ShellAppHandle::notify_unless_active(std::string_view message) {
+    Q_EMIT noticeRequested(QString::fromUtf8(message.data(), static_cast<qsizetype>(message.size())));
+    return {};
+}
+
 void ShellAppHandle::exit(int code) {
     log::flush_file_logging();
     std::_Exit(code);

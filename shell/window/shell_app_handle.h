@@ -22,8 +22,12 @@ public:
     // left to save.
     void exit(int code) override;
 
+    // Handed to the UI thread, where the window's state can be asked.
+    ShellResult notify_unless_active(std::string_view message) override;
+
 Q_SIGNALS:
     void eventEmitted(const QString& event, const QString& payload_json);
+    void noticeRequested(const QString& message);
 
 private:
     MainWindow& window_;

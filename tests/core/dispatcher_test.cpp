@@ -52,6 +52,10 @@ TEST_F(DispatcherTest, MissingOrMistypedArgumentsAreRejectedWithTheShellsText) {
          "Command expand_upload_paths needs the argument paths to be an array of strings."},
         {"expand_upload_paths", {{"paths", "a"}},
          "Command expand_upload_paths needs the argument paths to be an array of strings."},
+        {"cancel_upload", {{"path", "/a.pdf"}}, "Command cancel_upload is missing the argument filePath."},
+        {"save_pending_uploads", {{"paths", "/a.pdf"}},
+         "Command save_pending_uploads needs the argument paths to be an array of strings."},
+        {"notify_batch_finished", {}, "Command notify_batch_finished is missing the argument message."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args.dump());

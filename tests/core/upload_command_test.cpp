@@ -32,6 +32,15 @@ EmittedEvent status(std::string kind, std::string filename, std::optional<std::s
     return {"upload-status", Json(UploadStatusEvent{std::move(kind), std::move(filename), std::move(message)})};
 }
 
+// The status events among everything the upload emitted.
+std::vector<EmittedEvent> statuses(const testing::FakeAppHandle& app) {
+    std::vector<EmittedEvent> found;
+    for (EmittedEvent& event : app.events()) {
+        if (event.name == "upload-status") found.push_back(std::move(event));
+    }
+    return found;
+}
+
 // Answers each request to `path` with the next status of the script, the last one for ever after.
 testing::TestHttpServer::Handler answer_in_turn(std::vector<int> statuses, std::string body) {
     auto next = std::make_shared<std::size_t>(0);
@@ -80,7 +89,7 @@ TEST_F(UploadCommandTest, LoadsTheGraphsItselfAndSendsToTheOneChosen) {
                                     .node_key = std::nullopt}));
     EXPECT_EQ(backend.requests().back().header("X-Graph-Id"), "g1");
     EXPECT_EQ(state.with([](AppState& s) { return s.active_graph->id; }).value(), "g1");
-    EXPECT_THAT(app.events(), ElementsAre(status("started", "report.pdf"), status("complete", "report.pdf")));
+    EXPECT_THAT(statuses(app), ElementsAre(status("started", "report.pdf"), status("complete", "report.pdf")));
     EXPECT_THAT(log.events_named("upload_started"), ElementsAre(R"(upload_started filename="report.pdf" graph_id="g1")"));
     EXPECT_THAT(log.events_named("upload_completed"),
                 ElementsAre(R"(upload_completed filename="report.pdf" file_id="f1" graph_id="g1" status="processing")"));
@@ -144,7 +153,7 @@ TEST_F(UploadCommandTest, EventsComeInTheOrderOfEachOutcome) {
         } else {
             EXPECT_EQ(result, std::unexpected(c.expected.error()));
         }
-        EXPECT_EQ(events.events(), c.events);
+        EXPECT_EQ(statuses(events), c.events);
     }
 }
 
@@ -186,7 +195,7 @@ TEST_F(UploadCommandTest, AFailedRefreshEndsTheCallWithoutAFailedEvent) {
 
     EXPECT_EQ(upload(scratch / "report.pdf"),
               std::unexpected(AppError::network("Corvane is temporarily unavailable. Try again in a few minutes.")));
-    EXPECT_THAT(app.events(), ElementsAre(status("started", "report.pdf")));
+    EXPECT_THAT(statuses(app), ElementsAre(status("started", "report.pdf")));
     EXPECT_THAT(log.events_named("upload_failed"), IsEmpty());
     EXPECT_EQ(state.with([](AppState& s) { return s.session->access_token; }).value(), "access");
 }
@@ -235,7 +244,7 @@ TEST_F(UploadCommandTest, FailuresBeforeTheUploadSendOnlyStarted) {
 
         EXPECT_EQ(testing::run_awaitable(commands::upload_file(fresh_context, scratch / "report.pdf", true)),
                   std::unexpected(c.expected));
-        EXPECT_THAT(events.events(), ElementsAre(status("started", "report.pdf")));
+        EXPECT_THAT(statuses(events), ElementsAre(status("started", "report.pdf")));
         for (const auto& request : server.requests()) EXPECT_NE(request.target, kUpload);
     }
 }

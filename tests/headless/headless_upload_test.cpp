@@ -52,13 +52,15 @@ protected:
                   Json::parse(R"({"email":"a@b.c","user_id":"u1"})"));
     }
 
-    // The answer to one command; the events before it are kept in `events`.
+    // The answer to one command; the status events before it are kept in
+    // `events`, the progress events in `progress`.
     Json call(const std::string& command, Json args = Json::object()) {
         const int id = ++last_id;
         child->write_line(dump_json(Json{{"id", id}, {"cmd", command}, {"args", std::move(args)}}));
         while (const auto line = child->read_line()) {
             Json parsed = Json::parse(*line);
-            if (parsed.contains("event")) events.push_back(parsed);
+            if (parsed.value("event", "") == "upload-status") events.push_back(parsed);
+            if (parsed.value("event", "") == "upload-progress") progress.push_back(parsed["payload"]);
             if (parsed.contains("id") && parsed["id"] == id) return parsed;
         }
         ADD_FAILURE() << "no answer to " << command;
@@ -79,6 +81,7 @@ protected:
     testing::FakeSecurityTool keychain;
     std::optional<testing::InteractiveChild> child;
     std::vector<Json> events;
+    std::vector<Json> progress;
     int last_id = 0;
 };
 
@@ -100,6 +103,12 @@ TEST_F(HeadlessUploadTest, ListThenUploadSendsTheExactBytesToTheChosenGraph) {
     EXPECT_EQ(uploads()[0].header("Authorization"), "Bearer access");
     EXPECT_TRUE(received == report);
     EXPECT_THAT(events, ElementsAre(status("started", "report.pdf"), status("complete", "report.pdf")));
+    ASSERT_FALSE(progress.empty());
+    EXPECT_EQ(progress.front()["sentBytes"], 0);
+    EXPECT_EQ(progress.back(), (Json{{"filename", "report.pdf"},
+                                     {"filePath", scratch / "report.pdf"},
+                                     {"sentBytes", report.size()},
+                                     {"totalBytes", report.size()}}));
     EXPECT_EQ(child->finish(), 0);
 }
 

@@ -66,6 +66,11 @@ std::size_t collect_body(char* data, std::size_t size, std::size_t count, void* 
     return bytes;
 }
 
+int report_body_sent(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t uploaded) {
+    const auto& on_body_sent = *static_cast<const std::function<bool(std::uint64_t)>*>(user);
+    return on_body_sent(static_cast<std::uint64_t>(uploaded)) ? 0 : 1;
+}
+
 struct HeaderListDeleter {
     void operator()(curl_slist* list) const { curl_slist_free_all(list); }
 };
@@ -137,6 +142,11 @@ Result<HttpResponse> HttpClient::send(const HttpRequest& request) const {
         curl_easy_setopt(handle, CURLOPT_READDATA, &reader);
     } else if (request.method != "GET") {
         curl_easy_setopt(handle, CURLOPT_CUSTOMREQUEST, request.method.c_str());
+    }
+    if (request.on_body_sent) {
+        curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
+        curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, &report_body_sent);
+        curl_easy_setopt(handle, CURLOPT_XFERINFODATA, &request.on_body_sent);
     }
 
     const CURLcode result = curl_easy_perform(handle);

@@ -4,6 +4,8 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -28,6 +30,10 @@ struct HttpRequest {
     // on such a status alone stops the transfer as soon as the head is in,
     // so a body that stalls or never ends cannot hold the answer back.
     bool read_failure_body = true;
+    // When set, told how many bytes of the body have gone out, often while
+    // they go and about once a second while nothing moves; answering false
+    // aborts the request at once (a transport failure for the caller).
+    std::function<bool(std::uint64_t body_bytes_sent)> on_body_sent;
 };
 
 struct HttpResponse {

@@ -1,0 +1,118 @@
+#include "commands/pending_uploads.h"
+
+#include <filesystem>
+#include <map>
+#include <optional>
+
+#include "log/log.h"
+#include "state/pending_uploads_store.h"
+#include "state/unpacked_origins.h"
+#include "zip/zip_extractor.h"
+
+namespace corvane::commands {
+namespace {
+
+struct AccountFolder {
+    std::optional<std::string> account;  // the signed-in user's id
+    std::filesystem::path directory;
+};
+
+Result<AccountFolder> account_folder(AppContext& context) {
+    return context.state.with([](AppState& state) {
+        return AccountFolder{state.session ? std::optional(state.session->user_id) : std::nullopt,
+                             state.state_directory};
+    });
+}
+
+std::optional<PendingUploadList> kept_list_of(const AccountFolder& folder) {
+    if (!folder.account || folder.directory.empty()) return std::nullopt;
+    std::optional<PendingUploadList> list = read_pending_uploads(folder.directory);
+    if (!list || list->account != *folder.account) return std::nullopt;
+    return list;
+}
+
+bool exists(const std::string& path) {
+    std::error_code error;
+    return std::filesystem::exists(path, error);
+}
+
+// Entry name to fresh path, for every archive whose copies are missing.
+using FreshCopies = std::map<std::string, std::map<std::string, std::string>>;
+
+FreshCopies unpack_missing_again(AppContext& context, const std::vector<PendingUpload>& uploads) {
+    FreshCopies fresh;
+    for (const PendingUpload& upload : uploads) {
+        if (!upload.from_archive || exists(upload.file_path)) continue;
+        const std::string& archive = upload.from_archive->archive_path;
+        if (fresh.contains(archive)) continue;
+        auto& entries = fresh[archive];
+        const auto unpacked = zip::extract_zip(archive);
+        if (!unpacked) {
+            log::warn("pending_upload_archive_unavailable",
+                      {{"archive", archive}, {"message", unpacked.error().user_message()}});
+            continue;
+        }
+        remember_unpacked_origins(context.state, archive, *unpacked);
+        for (const std::string& path : *unpacked) {
+            if (auto entry = entry_name_of_unpacked(path)) entries.insert_or_assign(*std::move(entry), path);
+        }
+    }
+    return fresh;
+}
+
+}  // namespace
+
+Result<void> save_pending_uploads(AppContext& context, std::vector<std::string> paths) {
+    const auto kept = context.state.with([&paths](AppState& state) -> std::optional<std::pair<AccountFolder, PendingUploadList>> {
+        if (!state.session) return std::nullopt;
+        PendingUploadList list{state.session->user_id, {}};
+        for (std::string& path : paths) {
+            const auto origin = state.unpacked_from.find(path);
+            list.uploads.push_back(PendingUpload{
+                std::move(path), origin == state.unpacked_from.end() ? std::nullopt : std::optional(origin->second)});
+        }
+        return std::pair{AccountFolder{state.session->user_id, state.state_directory}, std::move(list)};
+    });
+    if (!kept) return std::unexpected(kept.error());
+    if (!*kept) return std::unexpected(AppError::auth("Please sign in again.", true));
+    const auto& [folder, list] = **kept;
+    if (folder.directory.empty()) return {};
+    return write_pending_uploads(folder.directory, list);
+}
+
+Result<std::vector<std::string>> load_pending_uploads(AppContext& context) {
+    const auto folder = account_folder(context);
+    if (!folder) return std::unexpected(folder.error());
+    std::vector<std::string> paths;
+    if (const auto list = kept_list_of(*folder)) {
+        for (const PendingUpload& upload : list->uploads) paths.push_back(upload.file_path);
+    }
+    return paths;
+}
+
+Result<std::vector<std::string>> restore_pending_uploads(AppContext& context) {
+    const auto folder = account_folder(context);
+    if (!folder) return std::unexpected(folder.error());
+    const std::optional<PendingUploadList> list = kept_list_of(*folder);
+    if (!list) return std::vector<std::string>{};
+
+    const FreshCopies fresh = unpack_missing_again(context, list->uploads);
+    std::vector<std::string> paths;
+    for (const PendingUpload& upload : list->uploads) {
+        std::string path = upload.file_path;
+        if (upload.from_archive) {
+            const auto archive = fresh.find(upload.from_archive->archive_path);
+            if (archive != fresh.end()) {
+                const auto copy = archive->second.find(upload.from_archive->entry_name);
+                if (copy != archive->second.end()) path = copy->second;
+            }
+            // A copy that was still there keeps its origin for the next save.
+            (void)context.state.with([&](AppState& state) { state.unpacked_from.insert_or_assign(path, *upload.from_archive); });
+        }
+        paths.push_back(std::move(path));
+    }
+    log::info("pending_uploads_restored", {{"count", paths.size()}});
+    return paths;
+}
+
+}  // namespace corvane::commands

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "app/app_context.h"
+
+namespace corvane::commands {
+
+// The page's list of files not yet sent, kept on disk for the signed-in
+// account so that a quit, a crash or a reboot does not lose it.
+
+// Replaces the kept list with `paths`, in the page's order; an empty list
+// forgets it. Fails with Auth "Please sign in again." when nobody is signed in.
+Result<void> save_pending_uploads(AppContext& context, std::vector<std::string> paths);
+
+// The paths the signed-in account left unsent, as kept; empty when there are
+// none, nobody is signed in, or the list is another account's.
+Result<std::vector<std::string>> load_pending_uploads(AppContext& context);
+
+// The same list made ready to send again: a file unpacked from an archive
+// whose copy is gone is unpacked anew (each archive once) and its fresh copy
+// takes its place. When the archive is gone too, the path stays as kept, so
+// that its upload fails with the usual "File not found..." message.
+Result<std::vector<std::string>> restore_pending_uploads(AppContext& context);
+
+}  // namespace corvane::commands

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "errors/app_error.h"
+#include "state/archive_entry.h"
+
+namespace corvane {
+
+// One file the page has yet to send. A file unpacked from an archive also
+// names its archive and entry, because the unpacked copy lives in the
+// temporary folder and may be gone by the next start.
+struct PendingUpload {
+    std::string file_path;
+    std::optional<ArchiveEntry> from_archive;
+
+    bool operator==(const PendingUpload&) const = default;
+};
+
+// The files one account left unsent. Paths and the account's id only: never
+// a token, a password or an e-mail address.
+struct PendingUploadList {
+    std::string account;
+    std::vector<PendingUpload> uploads;
+
+    bool operator==(const PendingUploadList&) const = default;
+};
+
+inline constexpr std::string_view kPendingUploadsFileName = "pending-uploads.json";
+
+// Replaces the list in `directory` as a whole: a private temporary file
+// (rw-------), flushed to disk, renamed over the old one, and the folder
+// flushed too, so that a crash at any moment leaves the old list or the new
+// one. An empty list removes the file.
+Result<void> write_pending_uploads(const std::filesystem::path& directory, const PendingUploadList& list);
+
+// The list kept in `directory`; nothing when there is none or it cannot be
+// read as one (a damaged list is not worth a failure at start-up).
+std::optional<PendingUploadList> read_pending_uploads(const std::filesystem::path& directory);
+
+// Removes the list, whoever it belonged to; no list is no failure.
+Result<void> forget_pending_uploads(const std::filesystem::path& directory);
+
+}  // namespace corvane

@@ -1,0 +1,252 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+
+#include "commands/auth.h"
+#include "commands/pending_uploads.h"
+#include "commands/upload.h"
+#include "fake_app_handle.h"
+#include "memory_credential_store.h"
+#include "run_awaitable.h"
+#include "scratch_directory.h"
+#include "state/pending_uploads_store.h"
+#include "test_http_server.h"
+#include "test_state.h"
+#include "zip_builder.h"
+
+namespace corvane {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+namespace fs = std::filesystem;
+
+const PendingUploadList kTwoFiles{
+    "u1",
+    {PendingUpload{"/home/a/report.pdf", std::nullopt},
+     PendingUpload{"/tmp/corvane-uploads/photos-1/sub/b.png", ArchiveEntry{"/home/a/photos.zip", "sub/b.png"}}}};
+
+std::vector<std::string> names_in(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+    return names;
+}
+
+TEST(PendingUploadsStore, KeepsTheListPrivatelyAndReadsItBack) {
+    testing::ScratchDirectory scratch;
+    const fs::path folder = scratch / "state/corvane";
+
+    ASSERT_TRUE(write_pending_uploads(folder, kTwoFiles));
+
+    EXPECT_EQ(read_pending_uploads(folder), kTwoFiles);
+    EXPECT_THAT(names_in(folder), ElementsAre("pending-uploads.json")) << "no temporary file is left behind";
+    struct stat info {};
+    ASSERT_EQ(::stat((folder / "pending-uploads.json").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+    EXPECT_EQ(testing::read_file(folder / "pending-uploads.json"),
+              R"({"account":"u1","uploads":[{"filePath":"/home/a/report.pdf"},)"
+              R"({"filePath":"/tmp/corvane-uploads/photos-1/sub/b.png","archivePath":"/home/a/photos.zip","entryName":"sub/b.png"}]})");
+}
+
+TEST(PendingUploadsStore, AnEmptyListAndForgettingRemoveTheFile) {
+    testing::ScratchDirectory scratch;
+    const fs::path folder = scratch.path();
+    for (const bool by_empty_list : {true, false}) {
+        ASSERT_TRUE(write_pending_uploads(folder, kTwoFiles));
+        ASSERT_TRUE(by_empty_list ? write_pending_uploads(folder, {"u1", {}}) : forget_pending_uploads(folder));
+        EXPECT_FALSE(fs::exists(folder / "pending-uploads.json"));
+        EXPECT_EQ(read_pending_uploads(folder), std::nullopt);
+    }
+    EXPECT_TRUE(forget_pending_uploads(folder)) << "nothing to forget is no failure";
+}
+
+TEST(PendingUploadsStore, AnythingButAWholeListReadsAsNoList) {
+    const char* texts[] = {
+        "",
+        R"({"account":"u1","uploads":[{"filePath":"/a.pdf"}])",
+        R"([{"filePath":"/a.pdf"}])",
+        R"({"uploads":[{"filePath":"/a.pdf"}]})",
+        R"({"account":7,"uploads":[]})",
+        R"({"account":"u1","uploads":{"filePath":"/a.pdf"}})",
+        R"({"account":"u1","uploads":[{"path":"/a.pdf"}]})",
+        R"({"account":"u1","uploads":[{"filePath":"/a.pdf","archivePath":"/p.zip"}]})",
+        R"({"account":"u1","uploads":[{"filePath":"/a.pdf","entryName":"a.pdf"}]})",
+        R"({"account":"u1","uploads":[{"filePath":"/a.pdf"}]} trailing)",
+    };
+    testing::ScratchDirectory scratch;
+    for (const char* text : texts) {
+        SCOPED_TRACE(text);
+        testing::write_file(scratch / "pending-uploads.json", text);
+        EXPECT_EQ(read_pending_uploads(scratch.path()), std::nullopt);
+    }
+}
+
+// A writer killed at any moment leaves the old list or the new one whole.
+TEST(PendingUploadsStore, AWriterKilledAtAnyMomentLeavesTheOldOrTheNewList) {
+    testing::ScratchDirectory scratch;
+    const fs::path folder = scratch.path();
+    PendingUploadList longer = kTwoFiles;
+    for (int i = 0; i < 2000; ++i) longer.uploads.push_back({"/home/a/file-" + std::to_string(i) + ".pdf", std::nullopt});
+    ASSERT_TRUE(write_pending_uploads(folder, kTwoFiles));
+
+    std::mt19937 random(16);
+    for (int round = 0; round < 40; ++round) {
+        const pid_t writer = ::fork();
+        ASSERT_NE(writer, -1);
+        if (writer == 0) {
+            for (int i = 0;; ++i) (void)write_pending_uploads(folder, i % 2 ? kTwoFiles : longer);
+        }
+        ::usleep(std::uniform_int_distribution<useconds_t>(200, 20'000)(random));
+        ::kill(writer, SIGKILL);
+        ::waitpid(writer, nullptr, 0);
+
+        const std::optional<PendingUploadList> left = read_pending_uploads(folder);
+        ASSERT_TRUE(left) << "round " << round << " left a broken list";
+        EXPECT_TRUE(*left == kTwoFiles || *left == longer) << "round " << round;
+    }
+}
+
+class PendingUploadsCommandTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(state.with([this](AppState& s) { s.state_directory = folder; }));
+    }
+
+    void sign_in_as(std::optional<std::string> user_id) {
+        ASSERT_TRUE(state.with([&](AppState& s) {
+            if (user_id) {
+                s.session = Session{"access", "refresh", "a@b.c", *user_id, 4'000'000'000};
+            } else {
+                s.session.reset();
+            }
+        }));
+    }
+
+    std::vector<std::string> loaded() { return commands::load_pending_uploads(context).value(); }
+
+    testing::ScratchDirectory scratch;  // also the temporary directory
+    fs::path folder = scratch / "state";
+    testing::TestHttpServer backend;
+    SharedState state{testing::state_for_backend(backend.base_url(), {},
+                                                 Session{"access", "refresh", "a@b.c", "u1", 4'000'000'000})};
+    testing::FakeAppHandle app;
+    Runtime runtime;
+    testing::MemoryCredentialStore credentials;
+    AppContext context{state, app, runtime, credentials};
+};
+
+TEST_F(PendingUploadsCommandTest, TheListBelongsToTheSignedInAccountOnly) {
+    ASSERT_TRUE(commands::save_pending_uploads(context, {"/home/a/1.pdf", "/home/a/2.pdf"}));
+    EXPECT_THAT(loaded(), ElementsAre("/home/a/1.pdf", "/home/a/2.pdf"));
+
+    sign_in_as("u2");
+    EXPECT_THAT(loaded(), IsEmpty());
+    EXPECT_THAT(commands::restore_pending_uploads(context).value(), IsEmpty());
+
+    sign_in_as(std::nullopt);
+    EXPECT_THAT(loaded(), IsEmpty());
+    EXPECT_EQ(commands::save_pending_uploads(context, {"/home/a/3.pdf"}).error(),
+              AppError::auth("Please sign in again.", true));
+
+    sign_in_as("u1");
+    EXPECT_THAT(loaded(), ElementsAre("/home/a/1.pdf", "/home/a/2.pdf"));
+    ASSERT_TRUE(commands::save_pending_uploads(context, {}));
+    EXPECT_THAT(loaded(), IsEmpty());
+}
+
+TEST_F(PendingUploadsCommandTest, SigningOutForgetsTheList) {
+    ASSERT_TRUE(commands::save_pending_uploads(context, {"/home/a/1.pdf"}));
+
+    ASSERT_TRUE(commands::logout(context));
+
+    EXPECT_FALSE(fs::exists(folder / "pending-uploads.json"));
+    sign_in_as("u1");
+    EXPECT_THAT(loaded(), IsEmpty());
+}
+
+TEST_F(PendingUploadsCommandTest, NeverHoldsATokenOrAPassword) {
+    ASSERT_TRUE(commands::save_pending_uploads(context, {"/home/a/1.pdf"}));
+    const std::string kept = testing::read_file(folder / "pending-uploads.json");
+    for (const char* secret : {"access", "refresh", "a@b.c"}) EXPECT_EQ(kept.find(secret), std::string::npos) << secret;
+}
+
+class ArchiveResumeTest : public PendingUploadsCommandTest {
+protected:
+    void SetUp() override {
+        PendingUploadsCommandTest::SetUp();
+        testing::write_file(archive, testing::build_zip({{.name = "a.pdf", .data = "%PDF a"},
+                                                         {.name = "sub/b.pdf", .data = "%PDF b"},
+                                                         {.name = "c.pdf", .data = "%PDF c"}}));
+        testing::write_file(plain, "%PDF plain");
+        const auto expanded = commands::expand_upload_paths(context, {archive, plain});
+        ASSERT_TRUE(expanded);
+        ASSERT_EQ(expanded->size(), 4u);
+        unpacked = {(*expanded)[0], (*expanded)[1], (*expanded)[2]};
+        // a.pdf went before the interruption; b, c and the plain file did not.
+        ASSERT_TRUE(commands::save_pending_uploads(context, {unpacked[1], unpacked[2], plain}));
+    }
+
+    // What the next start of the app finds: nothing in memory but the list.
+    std::vector<std::string> restore_after_restart() {
+        SharedState next{testing::state_for_backend(backend.base_url(), {},
+                                                    Session{"access", "refresh", "a@b.c", "u1", 4'000'000'000})};
+        EXPECT_TRUE(next.with([this](AppState& s) { s.state_directory = folder; }));
+        AppContext next_context{next, app, runtime, credentials};
+        auto restored = commands::restore_pending_uploads(next_context).value();
+        // The restored list is kept with its archive again when the page saves it.
+        EXPECT_TRUE(commands::save_pending_uploads(next_context, restored));
+        return restored;
+    }
+
+    std::string archive = scratch / "photos.zip";
+    std::string plain = scratch / "plain.pdf";
+    std::vector<std::string> unpacked;
+};
+
+TEST_F(ArchiveResumeTest, CopiesStillThereAreSentAsTheyAre) {
+    EXPECT_THAT(restore_after_restart(), ElementsAre(unpacked[1], unpacked[2], plain));
+}
+
+TEST_F(ArchiveResumeTest, ACopyThatIsGoneIsUnpackedAgainAndOnlyTheEntriesNotSentGo) {
+    fs::remove_all(fs::path(unpacked[0]).parent_path());
+
+    const std::vector<std::string> restored = restore_after_restart();
+
+    ASSERT_EQ(restored.size(), 3u);
+    EXPECT_NE(restored[0], unpacked[1]);
+    EXPECT_TRUE(restored[0].ends_with("/sub/b.pdf"));
+    EXPECT_TRUE(restored[1].ends_with("/c.pdf"));
+    EXPECT_EQ(restored[2], plain);
+    EXPECT_EQ(testing::read_file(restored[0]), "%PDF b");
+    EXPECT_EQ(testing::read_file(restored[1]), "%PDF c");
+    const auto kept = read_pending_uploads(folder);
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->uploads[0], (PendingUpload{restored[0], ArchiveEntry{archive, "sub/b.pdf"}}));
+}
+
+TEST_F(ArchiveResumeTest, WhenTheArchiveIsGoneTooItsFilesFailAsNotFound) {
+    fs::remove_all(fs::path(unpacked[0]).parent_path());
+    fs::remove(archive);
+
+    const std::vector<std::string> restored = restore_after_restart();
+
+    EXPECT_THAT(restored, ElementsAre(unpacked[1], unpacked[2], plain));
+    ASSERT_TRUE(state.with([](AppState& s) {
+        s.graphs = {Graph{.id = "g1", .label = "Work", .is_default = true, .node_count = std::nullopt}};
+        s.active_graph = s.graphs.front();
+    }));
+    const auto sent = testing::run_awaitable(commands::upload_file(context, restored[0], true));
+    ASSERT_FALSE(sent);
+    EXPECT_EQ(sent.error().message(), "File not found. It may have been moved or deleted.");
+}
+
+}  // namespace
+}  // namespace corvane
