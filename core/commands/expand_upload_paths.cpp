@@ -1,6 +1,7 @@
 #include <cstddef>
 
 #include "commands/upload.h"
+#include "files/local_path.h"
 #include "files/path_extension.h"
 #include "log/log.h"
 #include "zip/zip_extractor.h"
@@ -20,13 +21,28 @@ bool is_zip_path(std::string_view path) {
     return true;
 }
 
+// Every path is checked before any archive is unpacked, so a batch holding
+// one that no file can have leaves nothing behind.
+Result<std::vector<LocalPath>> local_paths(std::vector<std::string> texts) {
+    std::vector<LocalPath> paths;
+    paths.reserve(texts.size());
+    for (std::string& text : texts) {
+        auto path = LocalPath::from_outside(std::move(text));
+        if (!path) return std::unexpected(path.error());
+        paths.push_back(*std::move(path));
+    }
+    return paths;
+}
+
 }  // namespace
 
-Result<std::vector<std::string>> expand_upload_paths(AppContext&, std::vector<std::string> paths) {
+Result<std::vector<std::string>> expand_upload_paths(AppContext&, std::vector<std::string> texts) {
+    const Result<std::vector<LocalPath>> paths = local_paths(std::move(texts));
+    if (!paths) return std::unexpected(paths.error());
     std::vector<std::string> expanded;
-    for (std::string& path : paths) {
-        if (!is_zip_path(path)) {
-            expanded.push_back(std::move(path));
+    for (const LocalPath& path : *paths) {
+        if (!is_zip_path(path.text())) {
+            expanded.push_back(path.text());
             continue;
         }
         auto unpacked = zip::extract_zip(path);

@@ -5,6 +5,7 @@
 #include "commands/graphs.h"
 #include "commands/upload.h"
 #include "errors/conversions.h"
+#include "files/local_path.h"
 #include "files/path_name.h"
 #include "log/log.h"
 #include "services/auth_service.h"
@@ -27,6 +28,14 @@ Result<void> emit_status(AppContext& context, const UploadStatusEvent& event) {
     const ShellResult emitted = context.app.emit(kUploadStatusEvent, Json(event));
     if (!emitted) return std::unexpected(from_shell_error(emitted.error()));
     return {};
+}
+
+// The page shows the message on the file's row; the log keeps it too.
+Result<UploadResult> report_failure(AppContext& context, const std::string& name, AppError error) {
+    log::warn("upload_failed", {{"filename", name}, {"message", error.user_message()}});
+    const auto failed = emit_status(context, UploadStatusEvent::failed(name, error.user_message()));
+    if (!failed) return std::unexpected(failed.error());
+    return std::unexpected(std::move(error));
 }
 
 struct UploadPlan {
@@ -62,6 +71,8 @@ asio::awaitable<Result<UploadResult>> upload_file(AppContext& context, std::stri
     if (auto started = emit_status(context, UploadStatusEvent::started(name)); !started) {
         co_return std::unexpected(started.error());
     }
+    const Result<LocalPath> path = LocalPath::from_outside(std::move(file_path));
+    if (!path) co_return report_failure(context, name, path.error());
 
     const Result<Session> session = get_valid_session(context);
     if (!session) co_return std::unexpected(session.error());
@@ -73,7 +84,7 @@ asio::awaitable<Result<UploadResult>> upload_file(AppContext& context, std::stri
     log::info("upload_started", {{"filename", name}, {"graph_id", graph_label}});
 
     Result<UploadResult> outcome =
-        co_await upload_service::upload_file(http, base_url, session->access_token, file_path, plan->graph_id);
+        co_await upload_service::upload_file(http, base_url, session->access_token, *path, plan->graph_id);
     if (!outcome && outcome.error().kind() == AppError::Kind::Auth) {
         // The token was refused although it looked valid (revoked, or a clock
         // out of step): one refresh, kept in memory only, and one more try.
@@ -83,15 +94,10 @@ asio::awaitable<Result<UploadResult>> upload_file(AppContext& context, std::stri
         const auto replaced = context.state.with([&refreshed](AppState& state) { state.session = *refreshed; });
         if (!replaced) co_return std::unexpected(replaced.error());
         outcome =
-            co_await upload_service::upload_file(http, base_url, refreshed->access_token, file_path, plan->graph_id);
+            co_await upload_service::upload_file(http, base_url, refreshed->access_token, *path, plan->graph_id);
     }
 
-    if (!outcome) {
-        log::warn("upload_failed", {{"filename", name}, {"message", outcome.error().user_message()}});
-        const auto failed = emit_status(context, UploadStatusEvent::failed(name, outcome.error().user_message()));
-        if (!failed) co_return std::unexpected(failed.error());
-        co_return outcome;
-    }
+    if (!outcome) co_return report_failure(context, name, std::move(outcome).error());
     log::info("upload_completed", {{"filename", outcome->filename},
                                    {"file_id", outcome->file_id},
                                    {"graph_id", outcome->graph_id},

@@ -58,7 +58,7 @@ FileBytes& FileBytes::operator=(FileBytes&& other) noexcept {
     return *this;
 }
 
-Result<FileBytes> read_whole_file(const std::string& path) {
+Result<FileBytes> read_whole_file(const LocalPath& path) {
     const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (file.get() < 0) return std::unexpected(from_io_error(last_error()));
     struct stat info {};

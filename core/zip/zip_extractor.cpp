@@ -102,16 +102,16 @@ Result<void> Extraction::copy(EntryData& data, int fd) {
 
 }  // namespace
 
-Result<std::vector<std::string>> extract_zip(std::string_view archive_path, const ExtractLimits& limits) {
-    const std::string path(archive_path);
-    const auto archive = ArchiveFile::open(path);
+Result<std::vector<std::string>> extract_zip(const LocalPath& archive_path, const ExtractLimits& limits) {
+    const std::string& path = archive_path.text();
+    const auto archive = ArchiveFile::open(archive_path);
     if (!archive) return std::unexpected(from_io_error(archive.error()));
     const auto records = read_central_directory(*archive);
     if (!records) return std::unexpected(AppError::file("Couldn't open ZIP file: " + records.error(), path));
-    const auto output = create_output_folder(archive_path);
+    const auto output = create_output_folder(path);
     if (!output) return std::unexpected(from_io_error(output.error()));
 
-    Extraction extraction(archive_path, *archive, *output, limits);
+    Extraction extraction(path, *archive, *output, limits);
     std::vector<std::string> written;
     for (const EntryRecord& record : *records) {
         auto target = extraction.extract(record);

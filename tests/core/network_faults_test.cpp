@@ -10,6 +10,7 @@
 #include <span>
 
 #include "faulty_http_server.h"
+#include "local_paths.h"
 #include "network_errors.h"
 #include "run_awaitable.h"
 #include "scratch_directory.h"
@@ -123,7 +124,7 @@ TEST(NetworkFaults, UploadMakesThreeAttemptsAtItsPacedWaitsThenReportsTheLastFau
             co_return;
         };
         const HttpClient http(kImpatient);
-        auto result = testing::run_awaitable(upload_service::upload_file(http, base_url, "tok", path, "g1", record));
+        auto result = testing::run_awaitable(upload_service::upload_file(http, base_url, "tok", testing::local_path(path), "g1", record));
         EXPECT_EQ(waits, (std::vector{2000ms, 5000ms}));
         return result;
     });
