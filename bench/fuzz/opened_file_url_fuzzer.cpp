@@ -38,10 +38,11 @@ std::string as_file_url(std::string_view path) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view url(reinterpret_cast<const char*>(data), size);
-    const std::optional<std::string> path = corvane::local_path_from_url(url);
+    const std::optional<corvane::LocalPath> path = corvane::local_path_from_url(url);
     if (!path) return 0;
-    if (!path->starts_with('/')) broken("a relative path", url);
-    if (path->find('\0') != std::string::npos) broken("a path with NUL", url);
-    if (corvane::local_path_from_url(as_file_url(*path)) != path) broken("no round trip", url);
+    const std::string& text = path->text();
+    if (!text.starts_with('/')) broken("a relative path", url);
+    if (text.find('\0') != std::string::npos) broken("a path with NUL", url);
+    if (corvane::local_path_from_url(as_file_url(text)) != path) broken("no round trip", url);
     return 0;
 }

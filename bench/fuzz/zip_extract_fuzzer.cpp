@@ -79,7 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
 
     // A small limit keeps runs fast; the bound itself is part of what is tested.
-    const auto written = corvane::zip::extract_zip(box.archive.string(), {.max_total_bytes = 4 << 20});
+    const auto written = corvane::zip::extract_zip(corvane::LocalPath::from_outside(box.archive).value(), {.max_total_bytes = 4 << 20});
     if (written) {
         for (const std::string& path : *written) check_inside(path, box);
     }

@@ -12,7 +12,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: %s ARCHIVE\n", argv[0]);
         return 2;
     }
-    const auto written = corvane::zip::extract_zip(argv[1]);
+    const auto archive = corvane::LocalPath::from_outside(argv[1]);
+    const auto written = archive.and_then([](const corvane::LocalPath& path) { return corvane::zip::extract_zip(path); });
     if (!written) {
         std::fprintf(stderr, "%s\n", written.error().message().c_str());
         return 1;

@@ -1,11 +1,18 @@
 #include "app/application.h"
 
+#include <chrono>
+
 #include "log/log.h"
+#include "zip/stale_output_folders.h"
 
 namespace corvane {
 
 Application::Application(AppHandle& app, const CredentialStore& credentials, AppState initial)
-    : state_(std::move(initial)), context_{state_, app, runtime_, credentials}, dispatcher_(context_) {}
+    : state_(std::move(initial)), context_{state_, app, runtime_, credentials}, dispatcher_(context_) {
+    // Unpacked copies of the user's documents are only needed for the uploads
+    // made from them, and the temporary folder often lives in memory.
+    runtime_.spawn([] { zip::remove_stale_output_folders(std::chrono::system_clock::now()); });
+}
 
 // Tasks still running hold references to the state: stop them before it goes.
 Application::~Application() { runtime_.finish(); }

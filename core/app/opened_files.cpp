@@ -42,7 +42,7 @@ std::string percent_decode(std::string_view text) {
 
 }  // namespace
 
-std::optional<std::string> local_path_from_url(std::string_view url) {
+std::optional<LocalPath> local_path_from_url(std::string_view url) {
     constexpr std::string_view kScheme = "file:";
     if (url.size() < kScheme.size() || !equals_ignoring_ascii_case(url.substr(0, kScheme.size()), kScheme)) {
         return std::nullopt;
@@ -59,15 +59,13 @@ std::optional<std::string> local_path_from_url(std::string_view url) {
     }
     if (!rest.starts_with('/')) return std::nullopt;
 
-    std::string path = percent_decode(rest);
-    // A NUL would cut the path short in every file-system call and name a
-    // different file than the one the URL spelled out.
-    if (path.find('\0') != std::string::npos) return std::nullopt;
-    return path;
+    auto path = LocalPath::from_outside(percent_decode(rest));
+    if (!path) return std::nullopt;
+    return *std::move(path);
 }
 
-void handle_opened_file(AppContext& context, std::string_view path) {
-    const std::string text = to_valid_utf8(path);
+void handle_opened_file(AppContext& context, const LocalPath& path) {
+    const std::string text = to_valid_utf8(path.text());
     log::info("opened_file_received", {{"path", text}});
 
     // A poisoned lock only costs this path its place in the queue; the window
@@ -83,7 +81,7 @@ void handle_opened_file(AppContext& context, std::string_view path) {
 
 void handle_opened_urls(AppContext& context, const std::vector<std::string>& urls) {
     for (const std::string& url : urls) {
-        if (std::optional<std::string> path = local_path_from_url(url)) handle_opened_file(context, *path);
+        if (std::optional<LocalPath> path = local_path_from_url(url)) handle_opened_file(context, *path);
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "commands/upload.h"
 #include "files/folder_walk.h"
+#include "files/local_path.h"
 #include "files/path_extension.h"
 #include "log/log.h"
 #include "services/file_validation.h"
@@ -34,34 +35,53 @@ bool taken_from_folder(std::string_view name) {
     return is_zip_path(name) || upload_service::content_type_for(name).has_value();
 }
 
-Result<void> append_expanded(SharedState& state, std::vector<std::string>& expanded, std::string path) {
-    if (!is_zip_path(path)) {
-        expanded.push_back(std::move(path));
+Result<void> append_expanded(SharedState& state, std::vector<std::string>& expanded, const LocalPath& path) {
+    if (!is_zip_path(path.text())) {
+        expanded.push_back(path.text());
         return {};
     }
     auto unpacked = zip::extract_zip(path);
     if (!unpacked) return std::unexpected(unpacked.error());
-    remember_unpacked_origins(state, path, *unpacked);
+    remember_unpacked_origins(state, path.text(), *unpacked);
     expanded.insert(expanded.end(), std::make_move_iterator(unpacked->begin()),
                     std::make_move_iterator(unpacked->end()));
     return {};
 }
 
+// Every path is checked before any archive is unpacked, so a batch holding
+// one that no file can have leaves nothing behind.
+Result<std::vector<LocalPath>> local_paths(std::vector<std::string> texts) {
+    std::vector<LocalPath> paths;
+    paths.reserve(texts.size());
+    for (std::string& text : texts) {
+        auto path = LocalPath::from_outside(std::move(text));
+        if (!path) return std::unexpected(path.error());
+        paths.push_back(*std::move(path));
+    }
+    return paths;
+}
+
 }  // namespace
 
-Result<std::vector<std::string>> expand_upload_paths(AppContext& context, std::vector<std::string> paths) {
+Result<std::vector<std::string>> expand_upload_paths(AppContext& context, std::vector<std::string> texts) {
+    const Result<std::vector<LocalPath>> paths = local_paths(std::move(texts));
+    if (!paths) return std::unexpected(paths.error());
     std::vector<std::string> expanded;
     std::size_t unsupported = 0;
-    for (std::string& path : paths) {
-        if (!is_folder(path)) {
-            if (auto appended = append_expanded(context.state, expanded, std::move(path)); !appended) return std::unexpected(appended.error());
+    for (const LocalPath& path : *paths) {
+        if (!is_folder(path.text())) {
+            if (auto appended = append_expanded(context.state, expanded, path); !appended) return std::unexpected(appended.error());
             continue;
         }
-        auto folder = walk_folder(path, taken_from_folder);
+        auto folder = walk_folder(path.text(), taken_from_folder);
         if (!folder) return std::unexpected(folder.error());
         unsupported += folder->unsupported;
         for (std::string& file : folder->paths) {
-            if (auto appended = append_expanded(context.state, expanded, std::move(file)); !appended) return std::unexpected(appended.error());
+            // A name read from a folder is never empty and holds no NUL, so
+            // the check only keeps every path on the one road to the disk.
+            auto file_path = LocalPath::from_outside(std::move(file));
+            if (!file_path) return std::unexpected(file_path.error());
+            if (auto appended = append_expanded(context.state, expanded, *file_path); !appended) return std::unexpected(appended.error());
         }
     }
     // The note is a courtesy: a page that cannot hear it still gets its files.

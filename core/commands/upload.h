@@ -10,6 +10,7 @@
 
 namespace corvane::commands {
 
+// Paths come as the page sent them; one that no file can have fails the call.
 Result<std::vector<std::string>> expand_upload_paths(AppContext& context, std::vector<std::string> paths);
 
 // Waits between attempts on timers, so it runs as a coroutine.

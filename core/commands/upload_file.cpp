@@ -8,6 +8,7 @@
 #include "commands/upload.h"
 #include "commands/upload_progress_events.h"
 #include "errors/conversions.h"
+#include "files/local_path.h"
 #include "files/path_name.h"
 #include "log/log.h"
 #include "services/auth_service.h"
@@ -30,6 +31,14 @@ Result<void> emit_status(AppContext& context, const UploadStatusEvent& event) {
     const ShellResult emitted = context.app.emit(kUploadStatusEvent, Json(event));
     if (!emitted) return std::unexpected(from_shell_error(emitted.error()));
     return {};
+}
+
+// The page shows the message on the file's row; the log keeps it too.
+Result<UploadResult> report_failure(AppContext& context, const std::string& name, AppError error) {
+    log::warn("upload_failed", {{"filename", name}, {"message", error.user_message()}});
+    const auto failed = emit_status(context, UploadStatusEvent::failed(name, error.user_message()));
+    if (!failed) return std::unexpected(failed.error());
+    return std::unexpected(std::move(error));
 }
 
 struct UploadPlan {
@@ -65,6 +74,9 @@ asio::awaitable<Result<UploadResult>> upload_file(AppContext& context, std::stri
     if (auto started = emit_status(context, UploadStatusEvent::started(name)); !started) {
         co_return std::unexpected(started.error());
     }
+    const Result<LocalPath> path = LocalPath::from_outside(file_path);
+    if (!path) co_return report_failure(context, name, path.error());
+
     // Known to cancel_upload from here on, so a cancel that comes while the
     // session or the graphs are fetched still stops the upload before it sends.
     Result<UploadInFlight> in_flight = UploadInFlight::start(context.state, file_path);
@@ -85,7 +97,7 @@ asio::awaitable<Result<UploadResult>> upload_file(AppContext& context, std::stri
     log::info("upload_started", {{"filename", name}, {"graph_id", graph_label}});
 
     Result<UploadResult> outcome = co_await upload_service::upload_file(http, base_url, session->access_token,
-                                                                        file_path, plan->graph_id, pause, hooks);
+                                                                        *path, plan->graph_id, pause, hooks);
     if (!outcome && outcome.error().kind() == AppError::Kind::Auth && !hooks.cancelled()) {
         // The token was refused although it looked valid (revoked, or a clock
         // out of step): one refresh, kept in memory only, and one more try.
@@ -95,8 +107,8 @@ asio::awaitable<Result<UploadResult>> upload_file(AppContext& context, std::stri
         const Result<Session> current = keep_refreshed_session(context, session->refresh_token, *refreshed);
         if (!current) co_return std::unexpected(current.error());
         outcome =
-            co_await upload_service::upload_file(http, base_url, current->access_token, file_path,
-                                                       plan->graph_id, pause, hooks);
+            co_await upload_service::upload_file(http, base_url, current->access_token, *path, plan->graph_id,
+                                                       pause, hooks);
     }
 
     if (!outcome && (outcome.error().kind() == AppError::Kind::Cancelled || hooks.cancelled())) {
@@ -104,12 +116,7 @@ asio::awaitable<Result<UploadResult>> upload_file(AppContext& context, std::stri
         log::info("upload_cancelled", {{"filename", name}});
         co_return std::unexpected(AppError::cancelled(upload_service::local_file_name(file_path)));
     }
-    if (!outcome) {
-        log::warn("upload_failed", {{"filename", name}, {"message", outcome.error().user_message()}});
-        const auto failed = emit_status(context, UploadStatusEvent::failed(name, outcome.error().user_message()));
-        if (!failed) co_return std::unexpected(failed.error());
-        co_return outcome;
-    }
+    if (!outcome) co_return report_failure(context, name, std::move(outcome).error());
     log::info("upload_completed", {{"filename", outcome->filename},
                                    {"file_id", outcome->file_id},
                                    {"graph_id", outcome->graph_id},

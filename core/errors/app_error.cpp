@@ -25,6 +25,10 @@ AppError AppError::file(std::string message, std::string path) {
     return error;
 }
 
+AppError AppError::file_not_found(std::string path) {
+    return file("File not found. It may have been moved or deleted.", std::move(path));
+}
+
 AppError AppError::graph(std::string message) { return AppError(Kind::Graph, std::move(message)); }
 
 AppError AppError::internal(std::string message) { return AppError(Kind::Internal, std::move(message)); }

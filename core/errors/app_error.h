@@ -22,6 +22,9 @@ public:
     static AppError upload(std::string message, std::string filename, bool recoverable);
     static AppError network(std::string message);
     static AppError file(std::string message, std::string path);
+    // "File not found. It may have been moved or deleted.", the one text for a
+    // file that is not there, whichever check found it.
+    static AppError file_not_found(std::string path);
     static AppError graph(std::string message);
     static AppError internal(std::string message);
     // "Upload cancelled." with the upload's local file name.

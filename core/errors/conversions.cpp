@@ -38,7 +38,7 @@ AppError from_http_error(CURLcode code) {
 
 AppError from_io_error(std::error_code error) {
     if (error == std::errc::no_such_file_or_directory) {
-        return AppError::file("File not found. It may have been moved or deleted.", "");
+        return AppError::file_not_found("");
     }
     if (error == std::errc::permission_denied || error == std::errc::operation_not_permitted) {
         return AppError::file("Can't read this file. Check its permissions.", "");

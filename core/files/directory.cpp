@@ -12,6 +12,7 @@ namespace corvane {
 namespace {
 
 constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+constexpr mode_t kPrivateFolderMode = 0700;
 
 std::error_code last_error() { return {errno, std::generic_category()}; }
 
@@ -50,19 +51,32 @@ std::expected<Directory, std::error_code> Directory::open(const std::string& pat
     return Directory(std::move(fd));
 }
 
-std::expected<Directory, std::error_code> Directory::open_or_create_folder(std::string_view name) const {
-    const std::string child(name);
-    if (::mkdirat(fd_.get(), child.c_str(), 0777) != 0 && errno != EEXIST) return std::unexpected(last_error());
-    UniqueFd fd(::openat(fd_.get(), child.c_str(), kFolderFlags | O_NOFOLLOW));
-    if (!fd) return std::unexpected(last_error());
-    return Directory(std::move(fd));
-}
-
 std::expected<Directory, std::error_code> Directory::open_folder(std::string_view name) const {
     const std::string child(name);
     UniqueFd fd(::openat(fd_.get(), child.c_str(), kFolderFlags | O_NOFOLLOW));
     if (!fd) return std::unexpected(last_error());
     return Directory(std::move(fd));
+}
+
+std::expected<Directory, std::error_code> Directory::open_or_create_folder(std::string_view name) const {
+    const std::string child(name);
+    if (::mkdirat(fd_.get(), child.c_str(), 0777) != 0 && errno != EEXIST) return std::unexpected(last_error());
+    return open_folder(name);
+}
+
+std::expected<PrivateFolder, std::error_code> Directory::open_or_create_private_folder(
+    std::string_view name) const {
+    const std::string child(name);
+    const bool made_now = ::mkdirat(fd_.get(), child.c_str(), kPrivateFolderMode) == 0;
+    if (!made_now && errno != EEXIST) return std::unexpected(last_error());
+    auto folder = open_folder(name);
+    if (!folder) return std::unexpected(folder.error());
+    if (auto owned = folder->check_owned_by_current_user(); !owned) return std::unexpected(owned.error());
+    // A folder of ours from before, or one the file-creation mask let through
+    // wider, is narrowed: the handle is the checked folder, not a name that
+    // could have been swapped meanwhile.
+    if (::fchmod(folder->fd_.get(), kPrivateFolderMode) != 0) return std::unexpected(last_error());
+    return PrivateFolder{*std::move(folder), made_now};
 }
 
 std::expected<std::vector<DirectoryEntry>, std::error_code> Directory::entries() const {
@@ -103,6 +117,23 @@ std::expected<UniqueFd, std::error_code> Directory::create_file(std::string_view
     UniqueFd fd(::openat(fd_.get(), child.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666));
     if (!fd) return std::unexpected(last_error());
     return fd;
+}
+
+std::expected<void, std::error_code> Directory::remove_folder_tree(std::string_view name) const {
+    auto folder = open_folder(name);
+    if (!folder) return std::unexpected(folder.error());
+    auto entries = folder->entries();
+    if (!entries) return std::unexpected(entries.error());
+    for (const DirectoryEntry& entry : *entries) {
+        if (entry.kind == EntryKind::Folder) {
+            if (auto removed = folder->remove_folder_tree(entry.name); !removed) return removed;
+        } else if (::unlinkat(folder->fd_.get(), entry.name.c_str(), 0) != 0 && errno != ENOENT) {
+            return std::unexpected(last_error());
+        }
+    }
+    const std::string child(name);
+    if (::unlinkat(fd_.get(), child.c_str(), AT_REMOVEDIR) != 0) return std::unexpected(last_error());
+    return {};
 }
 
 std::expected<void, std::error_code> write_all(int fd, const void* bytes, std::size_t size) {

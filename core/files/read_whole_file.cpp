@@ -10,25 +10,12 @@
 #include <utility>
 
 #include "errors/conversions.h"
+#include "files/unique_fd.h"
 
 namespace corvane {
 namespace {
 
 std::error_code last_error() { return {errno, std::generic_category()}; }
-
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) : fd_(fd) {}
-    ~FileDescriptor() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
 
 char* map_memory(std::size_t bytes) {
     void* memory = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
@@ -58,9 +45,9 @@ FileBytes& FileBytes::operator=(FileBytes&& other) noexcept {
     return *this;
 }
 
-Result<FileBytes> read_whole_file(const std::string& path) {
-    const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (file.get() < 0) return std::unexpected(from_io_error(last_error()));
+Result<FileBytes> read_whole_file(const LocalPath& path) {
+    const UniqueFd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!file) return std::unexpected(from_io_error(last_error()));
     struct stat info {};
     if (::fstat(file.get(), &info) != 0) return std::unexpected(from_io_error(last_error()));
 

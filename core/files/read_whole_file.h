@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "errors/app_error.h"
+#include "files/local_path.h"
 
 namespace corvane {
 
@@ -24,7 +25,7 @@ public:
     std::string_view view() const { return {data_, size_}; }
 
 private:
-    friend Result<FileBytes> read_whole_file(const std::string& path);
+    friend Result<FileBytes> read_whole_file(const LocalPath& path);
 
     char* data_ = nullptr;
     std::size_t size_ = 0;
@@ -33,6 +34,6 @@ private:
 
 // The file's bytes as they are on disk at the moment of reading. Failures are
 // the input/output conversion (a File error with an empty path).
-Result<FileBytes> read_whole_file(const std::string& path);
+Result<FileBytes> read_whole_file(const LocalPath& path);
 
 }  // namespace corvane

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "config/build_config.h"
+#include "files/temporary_directory.h"
 #include "log/file_log_sink.h"
 #include "log/log.h"
 
@@ -45,8 +46,7 @@ std::filesystem::path log_directory(const EnvironmentLookup& environment) {
     }
     if (home) return std::filesystem::path(*home) / ".local" / "state" / "corvane";
 #endif
-    std::error_code ignored;
-    return std::filesystem::temp_directory_path(ignored) / "Corvane";
+    return temporary_directory() / "Corvane";
 }
 
 std::expected<void, std::string> start_file_logging(const std::filesystem::path& directory) {

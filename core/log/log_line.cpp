@@ -61,8 +61,12 @@ std::string format_line(std::chrono::system_clock::time_point time, Level level,
     append_timestamp(line, time);
     line.push_back(' ');
     line += level_label(level);
-    line.push_back(' ');
-    line += message;
+    // An event may have no message (a restore names itself in a field), and
+    // the line still keeps one space between its parts.
+    if (!message.empty()) {
+        line.push_back(' ');
+        line += message;
+    }
     for (const Field& field : fields) {
         line.push_back(' ');
         line += field.name();

@@ -48,7 +48,7 @@ std::optional<std::string_view> content_type_of_extension(std::string_view lower
     return std::nullopt;
 }
 
-Result<std::uint64_t> size_from_metadata(const std::string& path) {
+Result<std::uint64_t> size_from_metadata(const LocalPath& path) {
     struct stat info {};
     if (::stat(path.c_str(), &info) != 0) return std::unexpected(from_io_error({errno, std::generic_category()}));
     return static_cast<std::uint64_t>(info.st_size);
@@ -58,13 +58,12 @@ std::uint64_t whole_megabytes_rounded_up(std::uint64_t bytes) { return (bytes + 
 
 }  // namespace
 
-Result<std::uint64_t> validate_file(const std::string& path) {
-    if (!size_from_metadata(path)) {
-        return std::unexpected(AppError::file("File not found. It may have been moved or deleted.", path));
-    }
+Result<std::uint64_t> validate_file(const LocalPath& file) {
+    const std::string& path = file.text();
+    if (!size_from_metadata(file)) return std::unexpected(AppError::file_not_found(path));
     // Asked again, as the file may vanish in between; only this second answer
     // is trusted for the size.
-    const Result<std::uint64_t> size = size_from_metadata(path);
+    const Result<std::uint64_t> size = size_from_metadata(file);
     if (!size) return std::unexpected(size.error());
     if (*size == 0) return std::unexpected(AppError::file("This file is empty.", path));
     if (*size > kMaxUploadBytes) {

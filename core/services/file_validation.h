@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "errors/app_error.h"
+#include "files/local_path.h"
 
 namespace corvane::upload_service {
 
@@ -14,7 +15,7 @@ inline constexpr std::uint64_t kMaxUploadBytes = 50ull * 1024 * 1024;
 // Whether a local file may be uploaded, judged from its metadata (links
 // followed) and its name only: the size in bytes, or the File error that tells
 // the user why not. Opens nothing and logs nothing.
-Result<std::uint64_t> validate_file(const std::string& path);
+Result<std::uint64_t> validate_file(const LocalPath& path);
 
 // The content type a file of this path is sent with, chosen by its extension
 // in any letter case; nothing when the extension is not accepted.

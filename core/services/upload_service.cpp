@@ -164,15 +164,15 @@ std::string local_file_name(std::string_view path) {
 }
 
 asio::awaitable<Result<UploadResult>> upload_file(const HttpClient& http, std::string base_url,
-                                                  std::string access_token, std::string path,
+                                                  std::string access_token, LocalPath path,
                                                   std::optional<std::string> graph_id, RetryWait wait,
                                                   UploadHooks hooks) {
-    const std::string name = local_file_name(path);
+    const std::string name = local_file_name(path.text());
     const Result<std::uint64_t> size = validate_file(path);
     if (!size) co_return std::unexpected(size.error());
     const Result<FileBytes> bytes = read_whole_file(path);
     if (!bytes) co_return std::unexpected(bytes.error());
-    const std::string_view content_type = content_type_for(path).value_or("");
+    const std::string_view content_type = content_type_for(path.text()).value_or("");
     const UploadTarget target = target_for(graph_id);
     log::info("upload_prepared",
               {{"filename", name}, {"size_bytes", *size}, {"mime", content_type}, {"graph_id", target.label()}});

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "files/local_path.h"
 #include "models/upload.h"
 #include "services/http/http_client.h"
 #include "services/upload_cancellation.h"
@@ -51,7 +52,7 @@ std::string local_file_name(std::string_view path);
 // the failure is one a later attempt could cure. A 401 comes back at once as
 // an Auth error: curing it is the caller's business.
 asio::awaitable<Result<UploadResult>> upload_file(const HttpClient& http, std::string base_url,
-                                                  std::string access_token, std::string path,
+                                                  std::string access_token, LocalPath path,
                                                   std::optional<std::string> graph_id,
                                                   RetryWait wait = wait_on_timer,
                                                   UploadHooks hooks = {});

@@ -13,7 +13,7 @@ std::error_code last_error() { return {errno, std::generic_category()}; }
 
 }  // namespace
 
-std::expected<ArchiveFile, std::error_code> ArchiveFile::open(const std::string& path) {
+std::expected<ArchiveFile, std::error_code> ArchiveFile::open(const LocalPath& path) {
     UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (!fd) return std::unexpected(last_error());
     struct stat status {};

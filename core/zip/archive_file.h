@@ -7,6 +7,7 @@
 #include <string>
 #include <system_error>
 
+#include "files/local_path.h"
 #include "files/unique_fd.h"
 
 namespace corvane::zip {
@@ -15,7 +16,7 @@ namespace corvane::zip {
 // order without a shared file position.
 class ArchiveFile {
 public:
-    static std::expected<ArchiveFile, std::error_code> open(const std::string& path);
+    static std::expected<ArchiveFile, std::error_code> open(const LocalPath& path);
 
     std::uint64_t size() const { return size_; }
 

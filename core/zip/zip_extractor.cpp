@@ -29,6 +29,8 @@ public:
     // The written file's path, or nothing when the entry is skipped.
     Result<std::optional<std::string>> extract(const EntryRecord& record);
 
+    bool exceeded_limit() const { return exceeded_limit_; }
+
 private:
     Result<UniqueFd> create_target(std::string_view enclosed) const;
     Result<void> copy(EntryData& data, int fd);
@@ -38,6 +40,7 @@ private:
     const OutputFolder& output_;
     const ExtractLimits& limits_;
     std::uint64_t written_ = 0;
+    bool exceeded_limit_ = false;
 };
 
 Result<std::optional<std::string>> Extraction::extract(const EntryRecord& record) {
@@ -91,6 +94,7 @@ Result<void> Extraction::copy(EntryData& data, int fd) {
         if (!chunk) return std::unexpected(from_io_error(chunk.error()));
         if (chunk->empty()) return {};
         if (chunk->size() > limits_.max_total_bytes - written_) {
+            exceeded_limit_ = true;
             return std::unexpected(AppError::file(
                 "This archive unpacks to more than " + size_text(limits_.max_total_bytes) + ", so it wasn't unpacked.",
                 std::string(archive_path_)));
@@ -102,20 +106,25 @@ Result<void> Extraction::copy(EntryData& data, int fd) {
 
 }  // namespace
 
-Result<std::vector<std::string>> extract_zip(std::string_view archive_path, const ExtractLimits& limits) {
-    const std::string path(archive_path);
-    const auto archive = ArchiveFile::open(path);
+Result<std::vector<std::string>> extract_zip(const LocalPath& archive_path, const ExtractLimits& limits) {
+    const std::string& path = archive_path.text();
+    const auto archive = ArchiveFile::open(archive_path);
     if (!archive) return std::unexpected(from_io_error(archive.error()));
     const auto records = read_central_directory(*archive);
     if (!records) return std::unexpected(AppError::file("Couldn't open ZIP file: " + records.error(), path));
-    const auto output = create_output_folder(archive_path);
+    const auto output = create_output_folder(path);
     if (!output) return std::unexpected(from_io_error(output.error()));
 
-    Extraction extraction(archive_path, *archive, *output, limits);
+    Extraction extraction(path, *archive, *output, limits);
     std::vector<std::string> written;
     for (const EntryRecord& record : *records) {
         auto target = extraction.extract(record);
-        if (!target) return std::unexpected(target.error());
+        if (!target) {
+            // The message says the archive wasn't unpacked, and on many
+            // systems the temporary folder lives in memory: leave nothing.
+            if (extraction.exceeded_limit()) discard_output_folder(*output);
+            return std::unexpected(target.error());
+        }
         if (*target) written.push_back(std::move(**target));
     }
     log::info("zip_extracted", {{"archive", path}, {"count", written.size()}, {"output", output->path}});

@@ -2,10 +2,10 @@
 
 #include <cstdint>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "errors/app_error.h"
+#include "files/local_path.h"
 
 namespace corvane::zip {
 
@@ -18,6 +18,6 @@ struct ExtractLimits {
 // Unpacks the archive into a new folder under the temporary directory and
 // returns the written files' paths in central-directory order. Folders,
 // names that would leave the folder and desktop support files are skipped.
-Result<std::vector<std::string>> extract_zip(std::string_view archive_path, const ExtractLimits& limits = {});
+Result<std::vector<std::string>> extract_zip(const LocalPath& archive, const ExtractLimits& limits = {});
 
 }  // namespace corvane::zip

@@ -14,6 +14,7 @@ namespace {
 
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
+using namespace std::string_literals;
 
 class ExpandUploadPathsTest : public ::testing::Test {
 protected:
@@ -76,6 +77,19 @@ TEST_F(ExpandUploadPathsTest, FirstArchiveThatFailsEndsTheCall) {
     EXPECT_EQ(expanded, std::unexpected(AppError::file("File not found. It may have been moved or deleted.", "")));
     EXPECT_THAT(log.events_named("upload_paths_expanded"), IsEmpty());
     EXPECT_THAT(log.events_named("zip_extracted"), ::testing::SizeIs(1));
+}
+
+TEST_F(ExpandUploadPathsTest, APathNoFileCanHaveFailsTheCallBeforeAnythingIsUnpacked) {
+    const std::string photos = archive("photos.zip", {{.name = "a.jpg", .data = "a"}});
+    archive("report.docx", {{.name = "word/document.xml", .data = "<w/>"}});
+    // JSON may spell out a NUL, and the page's strings arrive exactly as sent.
+    const Json args = Json::parse(R"({"paths":[")" + photos + R"(",")" + scratch.path() + R"(/report.docx\u0000.zip"]})");
+
+    const auto expanded = commands::expand_upload_paths(context, args["paths"].get<std::vector<std::string>>());
+
+    EXPECT_EQ(expanded, std::unexpected(AppError::file_not_found(scratch / "report.docx\0.zip"s)));
+    EXPECT_FALSE(std::filesystem::exists(scratch / "corvane-uploads")) << "nothing may be unpacked";
+    EXPECT_THAT(log.events_named("upload_paths_expanded"), IsEmpty());
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include "scratch_directory.h"
+#include "local_paths.h"
 #include "services/file_validation.h"
 
 namespace corvane {
@@ -63,14 +64,14 @@ TEST_F(FileValidationTest, JudgesExistenceThenEmptinessThenSizeThenType) {
         const std::string path = file(c.name, c.size);
         Result<std::uint64_t> expected = c.expected;
         if (!expected) expected = std::unexpected(AppError::file(expected.error().message(), path));
-        EXPECT_EQ(validate_file(path), expected);
+        EXPECT_EQ(validate_file(testing::local_path(path)), expected);
     }
 }
 
 TEST_F(FileValidationTest, AMissingFileIsNotFoundWhateverItsName) {
     for (const std::string name : {"gone.pdf", "gone.exe", "no/such/dir/a.txt"}) {
         const std::string path = scratch_ / name;
-        EXPECT_EQ(validate_file(path),
+        EXPECT_EQ(validate_file(testing::local_path(path)),
                   std::unexpected(AppError::file("File not found. It may have been moved or deleted.", path)));
     }
 }
@@ -81,12 +82,12 @@ TEST_F(FileValidationTest, ALinkIsJudgedByItsTargetsSizeAndItsOwnName) {
     fs::create_symlink(file("other.txt", 5), scratch_ / "link.bin");
     fs::create_symlink(scratch_ / "nowhere.txt", scratch_ / "dangling.txt");
 
-    EXPECT_EQ(validate_file(scratch_ / "link.txt"), 5u);
-    EXPECT_EQ(validate_file(scratch_ / "empty-link.txt"),
+    EXPECT_EQ(validate_file(testing::local_path(scratch_ / "link.txt")), 5u);
+    EXPECT_EQ(validate_file(testing::local_path(scratch_ / "empty-link.txt")),
               std::unexpected(AppError::file("This file is empty.", scratch_ / "empty-link.txt")));
-    EXPECT_EQ(validate_file(scratch_ / "link.bin"),
+    EXPECT_EQ(validate_file(testing::local_path(scratch_ / "link.bin")),
               std::unexpected(AppError::file(unsupported("bin"), scratch_ / "link.bin")));
-    EXPECT_EQ(validate_file(scratch_ / "dangling.txt"),
+    EXPECT_EQ(validate_file(testing::local_path(scratch_ / "dangling.txt")),
               std::unexpected(AppError::file("File not found. It may have been moved or deleted.",
                                              scratch_ / "dangling.txt")));
 }
@@ -94,8 +95,8 @@ TEST_F(FileValidationTest, ALinkIsJudgedByItsTargetsSizeAndItsOwnName) {
 TEST_F(FileValidationTest, ADirectoryIsJudgedByItsNameAlone) {
     fs::create_directory(scratch_ / "folder.pdf");
     fs::create_directory(scratch_ / "folder");
-    EXPECT_TRUE(validate_file(scratch_ / "folder.pdf"));
-    EXPECT_EQ(validate_file(scratch_ / "folder"),
+    EXPECT_TRUE(validate_file(testing::local_path(scratch_ / "folder.pdf")));
+    EXPECT_EQ(validate_file(testing::local_path(scratch_ / "folder")),
               std::unexpected(AppError::file(unsupported(""), scratch_ / "folder")));
 }
 

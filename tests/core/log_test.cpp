@@ -39,6 +39,14 @@ TEST(LogLineFormat, TimeLevelMessageAndFields) {
               "1970-01-01T00:00:00.000000Z ERROR x n=-5\n");
 }
 
+TEST(LogLineFormat, PartsAreSeparatedBySingleSpacesWhateverIsLeftOut) {
+    const std::string time_and_level = "2025-01-31T09:15:02.123456Z  INFO";
+    EXPECT_EQ(log::format_line(kSampleTime, log::Level::Info, "", {{"event", "session_restored"}}),
+              time_and_level + " event=\"session_restored\"\n");
+    EXPECT_EQ(log::format_line(kSampleTime, log::Level::Info, "login_completed", {}), time_and_level + " login_completed\n");
+    EXPECT_EQ(log::format_line(kSampleTime, log::Level::Info, "", {}), time_and_level + "\n");
+}
+
 TEST(LogLineFormat, StringFieldsAreEscapedSoAnEventIsOneLine) {
     const std::pair<std::string, std::string> cases[] = {
         {"say \"hi\"", R"("say \"hi\"")"},

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "faulty_http_server.h"
+#include "local_paths.h"
 #include "network_errors.h"
 #include "run_awaitable.h"
 #include "scratch_directory.h"
@@ -169,7 +170,7 @@ TEST(NetworkFaults, UploadMakesThreeAttemptsAtItsPacedWaitsThenReportsTheLastFau
         std::vector<std::chrono::milliseconds> waits;
         const HttpClient http(kImpatient);
         auto result = testing::run_awaitable(
-            upload_service::upload_file(http, base_url, "tok", file.path, "g1", recording_into(waits)));
+            upload_service::upload_file(http, base_url, "tok", testing::local_path(file.path), "g1", recording_into(waits)));
         EXPECT_EQ(waits, (std::vector{2000ms, 5000ms}));
         return result;
     });
@@ -196,7 +197,7 @@ TEST(NetworkFaults, UploadActsOnARefusalAsSoonAsItsStatusArrives) {
 
         const auto started = std::chrono::steady_clock::now();
         const auto result = testing::run_awaitable(
-            upload_service::upload_file(http, server.base_url(), "tok", file.path, "g1", recording_into(waits)));
+            upload_service::upload_file(http, server.base_url(), "tok", testing::local_path(file.path), "g1", recording_into(waits)));
         EXPECT_LT(std::chrono::steady_clock::now() - started, 20s);
         EXPECT_EQ(result, std::unexpected(c.expected));
         EXPECT_EQ(server.connections(), c.requests);

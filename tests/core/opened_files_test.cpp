@@ -5,6 +5,7 @@
 #include "commands/opened_files.h"
 #include "fake_app_handle.h"
 #include "memory_credential_store.h"
+#include "local_paths.h"
 #include "log_capture.h"
 
 namespace corvane {
@@ -32,7 +33,7 @@ TEST(FileUrlRule, LocalFileUrlsBecomeDecodedPaths) {
         {"", std::nullopt},
     };
     for (const auto& [url, path] : cases) {
-        EXPECT_EQ(local_path_from_url(url), path) << url;
+        EXPECT_EQ(testing::text_of(local_path_from_url(url)), path) << url;
     }
 }
 
@@ -65,7 +66,7 @@ TEST_F(OpenedFilesTest, EachUrlIsQueuedOnceButAnnouncedEveryTime) {
 }
 
 TEST_F(OpenedFilesTest, PathsThatAreNotUtf8ArriveWithReplacementCharacters) {
-    handle_opened_file(context, "/tmp/caf\xE9.txt");
+    handle_opened_file(context, testing::local_path("/tmp/caf\xE9.txt"));
     EXPECT_THAT(queued(), ElementsAre("/tmp/caf\xEF\xBF\xBD.txt"));
 }
 
@@ -77,14 +78,14 @@ TEST_F(OpenedFilesTest, DrainTakesEverythingOnceInOrder) {
     EXPECT_THAT(log.events_named("opened_files_drained"),
                 ElementsAre("opened_files_drained count=3", "opened_files_drained count=0"));
 
-    handle_opened_file(context, "/1.pdf");  // once drained, the same file queues again
+    handle_opened_file(context, testing::local_path("/1.pdf"));  // once drained, the same file queues again
     EXPECT_THAT(queued(), ElementsAre("/1.pdf"));
 }
 
 TEST_F(OpenedFilesTest, WithoutWindowOrEventsTheFileIsStillQueued) {
     app.remove_window();
     app.fail_emits_with("no listeners");
-    handle_opened_file(context, "/a.pdf");
+    handle_opened_file(context, testing::local_path("/a.pdf"));
     EXPECT_THAT(queued(), ElementsAre("/a.pdf"));
     EXPECT_THAT(app.window_requests(), ::testing::IsEmpty());
 }
@@ -92,7 +93,7 @@ TEST_F(OpenedFilesTest, WithoutWindowOrEventsTheFileIsStillQueued) {
 TEST_F(OpenedFilesTest, APoisonedLockLosesThePathButStillBringsTheWindowAndEvent) {
     EXPECT_ANY_THROW(state.with([](AppState&) -> void { throw std::runtime_error("fault"); }));
 
-    handle_opened_file(context, "/a.pdf");
+    handle_opened_file(context, testing::local_path("/a.pdf"));
 
     EXPECT_THAT(app.window_requests(), ElementsAre("show", "unminimize", "focus"));
     EXPECT_EQ(app.events().size(), 1u);

@@ -20,6 +20,7 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 using testing::EmittedEvent;
+using namespace std::string_literals;
 
 const std::string kUpload = "/api/v1/files/upload";
 const std::string kRefresh = "/api/v1/auth/refresh";
@@ -55,6 +56,7 @@ class UploadCommandTest : public ::testing::Test {
 protected:
     void SetUp() override {
         std::ofstream(scratch / "report.pdf") << "%PDF-1.7 report";
+        std::ofstream(scratch / "secret.txt") << "not for the backend";
         backend.on_get("/api/v1/graphs", testing::respond_json(200, kGraphs));
     }
 
@@ -121,6 +123,9 @@ TEST_F(UploadCommandTest, EventsComeInTheOrderOfEachOutcome) {
     const AppError too_large = AppError::upload("Server rejected the file because it's too large.", "report.pdf", false);
     const AppError empty = AppError::file("This file is empty.", scratch / "empty.pdf");
     const AppError no_type = AppError::file(". files aren't supported. Try PDF, DOCX, or images.", "/");
+    // Cut at the NUL, this would be secret.txt sent as a PDF.
+    const std::string nul_path = scratch / "secret.txt\0.pdf"s;
+    const AppError not_found = AppError::file_not_found(nul_path);
     const Case cases[] = {
         {"success", {201}, scratch / "report.pdf", true, {},
          {status("started", "report.pdf"), status("complete", "report.pdf")}},
@@ -131,6 +136,8 @@ TEST_F(UploadCommandTest, EventsComeInTheOrderOfEachOutcome) {
          {status("started", "empty.pdf"), status("failed", "empty.pdf", empty.message())}},
         {"no file name", {}, "/", true, fails_with(no_type),
          {status("started", "file"), status("failed", "file", no_type.message())}},
+        {"a NUL in the path", {201}, nul_path, true, fails_with(not_found),
+         {status("started", "secret.txt\0.pdf"s), status("failed", "secret.txt\0.pdf"s, not_found.message())}},
         {"refused twice after a refresh", {401}, scratch / "report.pdf", true, fails_with(kExpired),
          {status("started", "report.pdf"), status("failed", "report.pdf", kExpired.message())}},
         {"cured by a refresh", {401, 201}, scratch / "report.pdf", true, {},
@@ -159,7 +166,9 @@ TEST_F(UploadCommandTest, EventsComeInTheOrderOfEachOutcome) {
 
 TEST_F(UploadCommandTest, ValidationFailuresSendNothing) {
     std::ofstream(scratch / "empty.pdf").flush();
-    EXPECT_FALSE(upload(scratch / "empty.pdf"));
+    for (const std::string& path : {scratch / "empty.pdf", scratch / "secret.txt\0.pdf"s}) {
+        EXPECT_FALSE(upload(path)) << path;
+    }
     EXPECT_THAT(asked(kUpload), IsEmpty());
 }
 

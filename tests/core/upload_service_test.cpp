@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "local_paths.h"
 #include "log_capture.h"
 #include "multipart_reader.h"
 #include "network_errors.h"
@@ -51,7 +52,7 @@ protected:
         // A client per call: a server is only torn down quickly once no connection is kept open to it.
         const HttpClient http;
         return testing::run_awaitable(
-            upload_service::upload_file(http, base_url, "tok", path, std::move(graph_id), record));
+            upload_service::upload_file(http, base_url, "tok", testing::local_path(path), std::move(graph_id), record));
     }
 
     std::vector<std::string> targets() const {
@@ -326,7 +327,7 @@ TEST(UploadServiceRealTimer, WaitsTwoThenFiveSecondsWithoutBlockingTheThread) {
         },
         asio::detached);
     auto outcome = asio::co_spawn(one_thread,
-                                  upload_service::upload_file(http, server.base_url(), "tok", scratch / "a.pdf", "g1"),
+                                  upload_service::upload_file(http, server.base_url(), "tok", testing::local_path(scratch / "a.pdf"), "g1"),
                                   asio::use_future);
     one_thread.run();
     const auto elapsed = std::chrono::steady_clock::now() - started;

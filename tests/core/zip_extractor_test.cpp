@@ -7,6 +7,7 @@
 #include <chrono>
 #include <filesystem>
 
+#include "local_paths.h"
 #include "log_capture.h"
 #include "scratch_directory.h"
 #include "zip/zip_extractor.h"
@@ -59,7 +60,7 @@ TEST_F(ZipExtractorTest, WritesFilesInDirectoryOrderUnderANewStemAndTimeFolder) 
     const auto before = std::chrono::duration_cast<std::chrono::milliseconds>(
         std::chrono::system_clock::now().time_since_epoch()).count();
 
-    const auto written = extract_zip(path);
+    const auto written = extract_zip(testing::local_path(path));
 
     ASSERT_TRUE(written) << written.error().message();
     ASSERT_EQ(written->size(), 2u);
@@ -84,7 +85,7 @@ TEST_F(ZipExtractorTest, SkipsSupportFilesFoldersAndUnsafeNamesWithTheirEvents) 
                                                    {.name = "thumbs.db", .data = "kept"},
                                                    {.name = "folder\\", .data = ""}});
 
-    const auto written = extract_zip(path);
+    const auto written = extract_zip(testing::local_path(path));
 
     ASSERT_TRUE(written) << written.error().message();
     const std::string folder = fs::path((*written)[0]).parent_path().string();
@@ -109,7 +110,7 @@ TEST_F(ZipExtractorTest, NamesAreTakenAsStoredWithBackslashesAndTheirDeclaredEnc
                                                    {.name = "caf\x82.txt", .data = "cp437"},
                                                    {.name = "r\xC3\xA9sum\xC3\xA9.txt", .data = "utf8", .flags = 0x0800}});
 
-    const auto written = extract_zip(path);
+    const auto written = extract_zip(testing::local_path(path));
 
     ASSERT_TRUE(written) << written.error().message();
     const std::string folder = fs::path((*written)[0]).parent_path().string();
@@ -124,7 +125,7 @@ TEST_F(ZipExtractorTest, FollowsTheDirectoryOrderAndWritesRepeatedNamesTwice) {
                                                    {.name = "same.txt", .data = "newer"}},
                                      {.directory_order = {2, 0, 1}});
 
-    const auto written = extract_zip(path);
+    const auto written = extract_zip(testing::local_path(path));
 
     ASSERT_TRUE(written) << written.error().message();
     const std::string folder = fs::path((*written)[0]).parent_path().string();
@@ -137,7 +138,7 @@ TEST_F(ZipExtractorTest, ReadsSizesAndOffsetsFromZip64Fields) {
                                                  {.name = "b.txt", .data = std::string(5000, 'b'), .method = 8}},
                                      {.zip64 = true});
 
-    const auto written = extract_zip(path);
+    const auto written = extract_zip(testing::local_path(path));
 
     ASSERT_TRUE(written) << written.error().message();
     ASSERT_EQ(written->size(), 2u);
@@ -149,7 +150,7 @@ TEST_F(ZipExtractorTest, SymbolicLinkEntriesBecomeFilesHoldingTheLinkText) {
     const std::string path =
         archive("links.zip", {{.name = "link", .data = "/etc/passwd", .external_attributes = kSymlinkAttributes}});
 
-    const auto written = extract_zip(path);
+    const auto written = extract_zip(testing::local_path(path));
 
     ASSERT_TRUE(written) << written.error().message();
     ASSERT_EQ(written->size(), 1u);
@@ -163,7 +164,7 @@ TEST_F(ZipExtractorTest, ArchiveWithNothingToWriteStillMakesItsFolder) {
 
     for (const std::string& path : {empty, skipped_only}) {
         SCOPED_TRACE(path);
-        const auto written = extract_zip(path);
+        const auto written = extract_zip(testing::local_path(path));
         ASSERT_TRUE(written) << written.error().message();
         EXPECT_THAT(*written, IsEmpty());
     }
@@ -194,7 +195,7 @@ TEST_F(ZipExtractorTest, FailuresCarryTheMessageAndPathOfTheirKind) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
-        EXPECT_EQ(extract_zip(c.path), std::unexpected(c.expected));
+        EXPECT_EQ(extract_zip(testing::local_path(c.path)), std::unexpected(c.expected));
     }
     EXPECT_FALSE(fs::exists(uploads() + "/report-0")) << "no folder for an archive that could not be opened";
 }
@@ -204,7 +205,7 @@ TEST_F(ZipExtractorTest, EncryptedEntryStopsExtractionAndKeepsWhatWasWritten) {
                                                     {.name = "secret.txt", .data = "cipher", .flags = 0x0001},
                                                     {.name = "after.txt", .data = "never"}});
 
-    EXPECT_EQ(extract_zip(path),
+    EXPECT_EQ(extract_zip(testing::local_path(path)),
               std::unexpected(AppError::file("Couldn't read ZIP entry: the entry is encrypted", path)));
 
     const std::vector<std::string> left = everything_written();
@@ -217,14 +218,14 @@ TEST_F(ZipExtractorTest, StopsAnArchiveThatUnpacksPastTheLimit) {
     const std::string path = archive("bomb.zip", {{.name = "one.bin", .data = zeros, .method = 8},
                                                   {.name = "two.bin", .data = zeros, .method = 8}});
 
-    EXPECT_EQ(extract_zip(path, ExtractLimits{.max_total_bytes = 1 << 20}),
+    EXPECT_EQ(extract_zip(testing::local_path(path), ExtractLimits{.max_total_bytes = 1 << 20}),
               std::unexpected(AppError::file("This archive unpacks to more than 1 MB, so it wasn't unpacked.", path)));
-    EXPECT_TRUE(extract_zip(path, ExtractLimits{.max_total_bytes = 2 << 20}));
+    EXPECT_TRUE(extract_zip(testing::local_path(path), ExtractLimits{.max_total_bytes = 2 << 20}));
 }
 
 TEST_F(ZipExtractorTest, EveryMethodUnpacksToTheSameBytes) {
     const std::string reference_path = CORVANE_ZIP_FIXTURES "/method-deflate.zip";
-    const auto reference = extract_zip(reference_path);
+    const auto reference = extract_zip(testing::local_path(reference_path));
     ASSERT_TRUE(reference) << reference.error().message();
     ASSERT_EQ(reference->size(), 2u);
     const std::string long_text = read_file((*reference)[1]);
@@ -240,7 +241,7 @@ TEST_F(ZipExtractorTest, EveryMethodUnpacksToTheSameBytes) {
                                     std::string(CORVANE_ZIP_FIXTURES "/method-xz.zip"),
                                     std::string(CORVANE_ZIP_FIXTURES "/method-ppmd.zip"), zstandard, stored}) {
         SCOPED_TRACE(path);
-        const auto written = extract_zip(path);
+        const auto written = extract_zip(testing::local_path(path));
         ASSERT_TRUE(written) << written.error().message();
         ASSERT_EQ(written->size(), 2u);
         EXPECT_EQ(read_file((*written)[0]), read_file((*reference)[0]));
@@ -256,7 +257,7 @@ TEST_F(ZipExtractorTest, DamagedDeflate64DataIsAReadFailure) {
     const std::string path = scratch / "damaged.zip";
     testing::write_file(path, bytes);
 
-    EXPECT_EQ(extract_zip(path), std::unexpected(AppError::file("Couldn't read this file.", "")));
+    EXPECT_EQ(extract_zip(testing::local_path(path)), std::unexpected(AppError::file("Couldn't read this file.", "")));
 }
 
 class PlantedLinkTest : public ZipExtractorTest {
@@ -273,7 +274,7 @@ protected:
 TEST_F(PlantedLinkTest, LinkAtTheUploadsFolderIsRefused) {
     fs::create_directory_symlink(elsewhere, uploads());
 
-    EXPECT_FALSE(extract_zip(path));
+    EXPECT_FALSE(extract_zip(testing::local_path(path)));
     EXPECT_TRUE(fs::is_empty(elsewhere));
 }
 
@@ -287,7 +288,7 @@ TEST_F(PlantedLinkTest, LinkAtTheOutputFolderIsRefused) {
         fs::create_directory_symlink(elsewhere, uploads() + "/photos-" + std::to_string(millis));
     }
 
-    EXPECT_FALSE(extract_zip(path));
+    EXPECT_FALSE(extract_zip(testing::local_path(path)));
     EXPECT_TRUE(fs::is_empty(elsewhere));
 }
 
@@ -296,7 +297,7 @@ TEST_F(PlantedLinkTest, FoldersOfAnotherUserAreRefused) {
     fs::create_directory(uploads());
     ASSERT_EQ(::chown(uploads().c_str(), 65534, 65534), 0);
 
-    EXPECT_EQ(extract_zip(path),
+    EXPECT_EQ(extract_zip(testing::local_path(path)),
               std::unexpected(AppError::file("Can't read this file. Check its permissions.", "")));
     EXPECT_TRUE(fs::is_empty(uploads()));
 }

@@ -9,6 +9,7 @@
 
 #include <filesystem>
 
+#include "local_paths.h"
 #include "scratch_directory.h"
 #include "zip/zip_extractor.h"
 #include "zip_builder.h"
@@ -81,7 +82,7 @@ TEST_F(HostileArchiveTest, DirectoriesClaimingMoreEntriesThanTheyHoldAreRefusedB
 
     for (const std::string& path : {archive("classic.zip", classic), archive("zip64.zip", zip64)}) {
         SCOPED_TRACE(path);
-        EXPECT_EQ(extract_zip(path), std::unexpected(AppError::file(
+        EXPECT_EQ(extract_zip(testing::local_path(path)), std::unexpected(AppError::file(
                                          "Couldn't open ZIP file: the central directory is damaged or oversized", path)));
     }
     EXPECT_TRUE(everything_written().empty());
@@ -96,7 +97,7 @@ TEST_F(HostileArchiveTest, EntriesSharingOneStretchOfDataCountTowardsTheLimitEac
                                  {.directory_order = same_data_forty_times}));
     ASSERT_LT(fs::file_size(path), 8u << 10);
 
-    EXPECT_EQ(extract_zip(path, ExtractLimits{.max_total_bytes = 8 << 20}),
+    EXPECT_EQ(extract_zip(testing::local_path(path), ExtractLimits{.max_total_bytes = 8 << 20}),
               std::unexpected(AppError::file("This archive unpacks to more than 8 MB, so it wasn't unpacked.", path)));
 }
 
@@ -105,7 +106,7 @@ TEST_F(HostileArchiveTest, TheDirectoryNameIsWrittenWhateverTheLocalHeaderSays) 
     bytes.replace(bytes.find("good.txt"), 8, "../x.txt");  // the first copy is the local header's
     const std::string path = archive("names.zip", bytes);
 
-    const auto written = extract_zip(path);
+    const auto written = extract_zip(testing::local_path(path));
 
     ASSERT_TRUE(written) << written.error().message();
     ASSERT_EQ(written->size(), 1u);
@@ -121,7 +122,7 @@ TEST_F(HostileArchiveTest, ANameNestedHundredsOfFoldersDeepIsWrittenInside) {
     for (int i = 0; i < 500; ++i) deep += "d/";
     const std::string path = archive("deep.zip", build_zip({{.name = deep + "f.txt", .data = "deep"}}));
 
-    const auto written = extract_zip(path);
+    const auto written = extract_zip(testing::local_path(path));
 
     ASSERT_TRUE(written) << written.error().message();
     ASSERT_EQ(written->size(), 1u);
@@ -140,7 +141,7 @@ TEST_F(HostileArchiveTest, LzmaAndXzEntriesDeclaringHugeDictionariesAreRefusedBe
     };
     for (const std::string& path : paths) {
         SCOPED_TRACE(path);
-        EXPECT_EQ(extract_zip(path), std::unexpected(AppError::file(
+        EXPECT_EQ(extract_zip(testing::local_path(path)), std::unexpected(AppError::file(
                                          "Couldn't read ZIP entry: the entry needs more than 256 MB of memory to unpack",
                                          path)));
     }

@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -68,6 +69,23 @@ TEST_F(HeadlessProtocolTest, UnknownCommandsAndBadArgumentsAreRejectedWithText) 
                     R"({"id":"two","err":"Command set_active_graph is missing the argument graphId."})")));
 }
 
+TEST_F(HeadlessProtocolTest, StartingUpClearsAwayFoldersUnpackedADayAgoOrMore) {
+    using namespace std::chrono;
+    const auto unpacked = [this](hours age) {
+        const auto started = duration_cast<milliseconds>((system_clock::now() - age).time_since_epoch());
+        const fs::path folder = root_ / "tmp" / "corvane-uploads" / ("photos-" + std::to_string(started.count()));
+        fs::create_directories(folder / "sub");
+        std::ofstream(folder / "sub" / "a.jpg") << "copy";
+        return folder;
+    };
+    const fs::path stale = unpacked(hours(25));
+    const fs::path fresh = unpacked(hours(23));
+
+    EXPECT_EQ(run("").exit_code, 0);
+    EXPECT_FALSE(fs::exists(stale));
+    EXPECT_TRUE(fs::exists(fresh / "sub" / "a.jpg"));
+}
+
 TEST_F(HeadlessProtocolTest, MalformedLinesAreAnsweredAndSkipped) {
     const Run result = run("not json\n[1]\n{\"cmd\":\"logout\"}\n{\"open\":\"file:///a\"}\n"
                            "{\"menu\":\"hide\"}\n{\"tray\":\"right_click\"}\n{\"id\":3,\"cmd\":\"x\",\"args\":[]}\n"
@@ -123,6 +141,10 @@ TEST_F(HeadlessProtocolTest, EachRunAppendsToTheUsersLogStartingWithItsStartedLi
 TEST_F(HeadlessProtocolTest, WithoutHomeTheLogGoesToTheTemporaryFolder) {
     EXPECT_EQ(run("", environment(/*with_home=*/false)).exit_code, 0);
     EXPECT_THAT(read_file(root_ / "tmp/Corvane/corvane.log"), ::testing::HasSubstr("corvane_started"));
+
+    // A temporary folder that is not there yet is made, as any folder the log needs.
+    EXPECT_EQ(run("", {{"TMPDIR", (root_ / "tmp/not/yet").string()}}).exit_code, 0);
+    EXPECT_THAT(read_file(root_ / "tmp/not/yet/Corvane/corvane.log"), ::testing::HasSubstr("corvane_started"));
 }
 
 TEST_F(HeadlessProtocolTest, AnUnwritableLogStopsStartUp) {

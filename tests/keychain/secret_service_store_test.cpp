@@ -128,6 +128,50 @@ TEST_F(SecretServiceStoreTest, ASignOutRacingARestoreNeverTurnsItIntoAnError) {
     }
 }
 
+// Run in a keyring session of its own, as the login collection stays locked
+// once this has locked it. No prompt can appear (there is no display), which
+// is what a declined unlock looks like to the store.
+class SecretServiceLocked : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        const SecretServiceStore store;
+        for (const char* account : {"refresh_token", "user_email", "user_password"}) {
+            ASSERT_TRUE(store.set_secret(account, "stored before the lock"));
+        }
+        const auto locked = testing::run_child(
+            "/usr/bin/gdbus",
+            {"call", "--session", "--dest", "org.freedesktop.secrets", "--object-path", "/org/freedesktop/secrets",
+             "--method", "org.freedesktop.Secret.Service.Lock", "[objectpath '/org/freedesktop/secrets/collection/login']"},
+            bus_environment(), "");
+        ASSERT_EQ(locked.exit_code, 0) << locked.err;
+    }
+
+    SecretServiceStore store;
+};
+
+TEST_F(SecretServiceLocked, AnItemThatStaysLockedIsAbsentAndASaveFails) {
+    for (const char* account : {"refresh_token", "user_email", "user_password"}) {
+        EXPECT_EQ(store.get_secret(account), kAbsent) << account;
+    }
+    EXPECT_EQ(store.get_saved_login(), Result<std::optional<SavedLogin>>(std::nullopt));
+    const auto saved = store.set_secret("refresh_token", "new");
+    ASSERT_FALSE(saved);
+    EXPECT_THAT(saved.error().message(), StartsWith("Apple Keychain save failed: "));
+}
+
+TEST_F(SecretServiceLocked, StartUpShowsTheSignInWithoutAnError) {
+    testing::TestHttpServer backend;
+    auto environment = bus_environment();
+    environment["CORVANE_API_BASE_URL"] = backend.base_url();
+
+    const auto run = testing::run_headless(CORVANE_HEADLESS_PATH, {}, environment,
+                                           R"({"id":1,"cmd":"check_session"})" "\n"
+                                           R"({"id":2,"cmd":"saved_email"})" "\n");
+    EXPECT_EQ(run.answer(1), Json::parse(R"({"id":1,"ok":null})"));
+    EXPECT_EQ(run.answer(2), Json::parse(R"({"id":2,"ok":null})"));
+    EXPECT_TRUE(backend.requests().empty()) << "nothing to restore with, so nothing to send";
+}
+
 // Run in a process whose bus address leads nowhere.
 TEST(SecretServiceUnreachable, IsAFailureNotAnAbsentEntry) {
     const SecretServiceStore store;

@@ -7,6 +7,7 @@
 
 #include "app/opened_files.h"
 #include "desktop/file_open_events.h"
+#include "local_paths.h"
 
 namespace corvane::shell {
 namespace {
@@ -21,7 +22,7 @@ TEST(FileOpenEvents, AFileOpenedWithTheAppReachesTheCoreAsItsUrl) {
     qApp->removeEventFilter(&events);
 
     ASSERT_EQ(opened.count(), 1);
-    EXPECT_EQ(local_path_from_url(opened.at(0).at(0).value<std::string>()), "/Users/u/Prüfung #1.pdf");
+    EXPECT_EQ(testing::text_of(local_path_from_url(opened.at(0).at(0).value<std::string>())), "/Users/u/Prüfung #1.pdf");
 }
 
 }  // namespace

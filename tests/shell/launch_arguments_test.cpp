@@ -3,6 +3,7 @@
 
 #include "app/opened_files.h"
 #include "desktop/launch_arguments.h"
+#include "local_paths.h"
 
 namespace corvane::shell {
 namespace {
@@ -28,7 +29,7 @@ TEST(LaunchArguments, PlainPathsArriveAsTheFileTheyName) {
         SCOPED_TRACE(c.argument.toStdString());
         const auto urls = opened_urls_from_files({c.argument}, QDir("/work/dir"));
         ASSERT_EQ(urls.size(), 1u);
-        EXPECT_EQ(local_path_from_url(urls[0]), c.path);
+        EXPECT_EQ(testing::text_of(local_path_from_url(urls[0])), c.path);
     }
 }
 

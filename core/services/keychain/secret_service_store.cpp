@@ -48,13 +48,14 @@ AttributesPtr attributes_for(std::string_view account) {
 
 std::string text_of(const ErrorPtr& error) { return error ? error->message : "unknown error"; }
 
-// Whether any item matches right now, without reading secrets.
-bool has_item(SecretService* service, std::string_view account) {
+// Whether the store answers a plain search, which asks for no secret and no
+// unlocking: what tells a store that cannot be reached from one that said no.
+bool answers_searches(SecretService* service, std::string_view account) {
     GError* raw_error = nullptr;
     const std::unique_ptr<GList, ItemListFree> items(secret_service_search_sync(
         service, schema(), attributes_for(account).get(), SECRET_SEARCH_NONE, nullptr, &raw_error));
     const ErrorPtr error(raw_error);
-    return error || items;
+    return !error;
 }
 
 // The shared connection with an open session, so secrets travel encrypted.
@@ -69,28 +70,30 @@ std::expected<ServicePtr, std::string> connect() {
 }  // namespace
 
 Result<std::optional<std::string>> SecretServiceStore::lookup(std::string_view account) const {
-    const auto failure = [](std::string detail) {
-        return std::unexpected(AppError::internal("Could not read Apple Keychain: " + detail));
-    };
     const auto service = connect();
-    if (!service) return failure(service.error());
+    if (!service) return std::unexpected(AppError::internal("Could not read Apple Keychain: " + service.error()));
 
+    // Unlocking asks the desktop to show its usual prompt for a locked
+    // keyring (one not unlocked at login, as with automatic login).
     GError* raw_error = nullptr;
-    const std::unique_ptr<GList, ItemListFree> items(secret_service_search_sync(
-        service->get(), schema(), attributes_for(account).get(), SECRET_SEARCH_LOAD_SECRETS, nullptr, &raw_error));
+    const std::unique_ptr<GList, ItemListFree> items(
+        secret_service_search_sync(service->get(), schema(), attributes_for(account).get(),
+                                   static_cast<SecretSearchFlags>(SECRET_SEARCH_UNLOCK | SECRET_SEARCH_LOAD_SECRETS),
+                                   nullptr, &raw_error));
     const ErrorPtr error(raw_error);
-    // An item deleted between the search and the reading of its secret (a
-    // sign-out running at the same time) fails the read; it is as absent as
-    // one never stored, which a second look shows.
-    if (error && !has_item(service->get(), account)) return std::nullopt;
-    if (error) return failure(text_of(error));
-    if (!items) return std::nullopt;
+    // Whatever the store answers short of the secret (a declined or failed
+    // unlock, an item that stays locked, one deleted by a sign-out running at
+    // the same time) reads as no entry; only a store that cannot be reached
+    // at all is a failure.
+    if (error && !answers_searches(service->get(), account)) {
+        return std::unexpected(AppError::internal("Could not read Apple Keychain: " + text_of(error)));
+    }
+    if (error || !items) return std::nullopt;
 
     auto* item = static_cast<SecretItem*>(items->data);
-    if (secret_item_get_locked(item)) return failure("the keyring is locked");
+    if (secret_item_get_locked(item)) return std::nullopt;
     const std::unique_ptr<SecretValue, ValueUnref> value(secret_item_get_secret(item));
-    if (!value && !has_item(service->get(), account)) return std::nullopt;
-    if (!value) return failure("the keyring did not hand out the secret");
+    if (!value) return std::nullopt;
     gsize length = 0;
     const gchar* data = secret_value_get(value.get(), &length);
     return to_valid_utf8(std::string_view(data, length));
@@ -104,7 +107,9 @@ Result<void> SecretServiceStore::write(std::string_view account, std::string_vie
         secret_value_new(value.data(), static_cast<gssize>(value.size()), "text/plain"));
     const std::string label = std::string(config::kProductName) + " " + std::string(account);
     GError* raw_error = nullptr;
-    // Storing replaces an item with the same attributes instead of adding a second.
+    // Storing replaces an item with the same attributes instead of adding a
+    // second, and asks to unlock a locked collection first; a declined unlock
+    // is the failure.
     const gboolean stored = secret_service_store_sync(service->get(), schema(), attributes_for(account).get(),
                                                       SECRET_COLLECTION_DEFAULT, label.c_str(), secret.get(), nullptr,
                                                       &raw_error);

@@ -1,0 +1,180 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "local_paths.h"
+#include "log_capture.h"
+#include "scratch_directory.h"
+#include "zip/output_folder.h"
+#include "zip/stale_output_folders.h"
+#include "zip/zip_extractor.h"
+#include "zip_builder.h"
+
+namespace corvane::zip {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using ::testing::ElementsAre;
+
+mode_t permissions_of(const fs::path& path) {
+    struct stat status {};
+    EXPECT_EQ(::lstat(path.c_str(), &status), 0) << path;
+    return status.st_mode & 07777;
+}
+
+std::vector<std::string> names_in(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& item : fs::directory_iterator(folder)) names.push_back(item.path().filename().string());
+    return names;
+}
+
+class UnpackedFoldersTest : public ::testing::Test {
+protected:
+    std::string archive(const std::string& name) {
+        const std::string path = scratch / name;
+        testing::write_file(path, testing::build_zip({{.name = "a.txt", .data = "a"}, {.name = "sub/b.txt", .data = "b"}}));
+        return path;
+    }
+
+    fs::path uploads() const { return fs::path(scratch.path()) / "corvane-uploads"; }
+
+    testing::ScratchDirectory scratch;
+};
+
+TEST_F(UnpackedFoldersTest, AMissingTemporaryFolderIsMadeWithItsParents) {
+    const std::string path = archive("photos.zip");
+    const fs::path temporary = fs::path(scratch.path()) / "not" / "yet" / "there";
+    ::setenv("TMPDIR", temporary.c_str(), 1);  // the scratch folder puts the old value back
+
+    const auto written = extract_zip(testing::local_path(path));
+
+    ASSERT_TRUE(written) << written.error().message();
+    ASSERT_EQ(written->size(), 2u);
+    EXPECT_TRUE(written->front().starts_with((temporary / "corvane-uploads" / "photos-").string()));
+    EXPECT_EQ(testing::read_file(written->front()), "a");
+}
+
+TEST_F(UnpackedFoldersTest, OurFoldersArePrivateToTheUserEvenWhenTheyWereThereBefore) {
+    // A folder from an earlier version, made with the usual permissions.
+    fs::create_directory(uploads());
+    fs::permissions(uploads(), fs::perms(0755));
+
+    const auto written = extract_zip(testing::local_path(archive("photos.zip")));
+
+    ASSERT_TRUE(written) << written.error().message();
+    const fs::path output = fs::path(written->front()).parent_path();
+    EXPECT_EQ(permissions_of(uploads()), 0700u);
+    EXPECT_EQ(permissions_of(output), 0700u);
+}
+
+TEST_F(UnpackedFoldersTest, AnArchivePastTheLimitLeavesNothingBehind) {
+    const std::string zeros(700 * 1024, '\0');
+    const std::string path = scratch / "bomb.zip";
+    testing::write_file(path, testing::build_zip({{.name = "one.bin", .data = zeros, .method = 8},
+                                                  {.name = "deep/two.bin", .data = zeros, .method = 8}}));
+    fs::create_directories(uploads() / "earlier-1");
+
+    EXPECT_EQ(extract_zip(testing::local_path(path), ExtractLimits{.max_total_bytes = 1 << 20}),
+              std::unexpected(AppError::file("This archive unpacks to more than 1 MB, so it wasn't unpacked.", path)));
+    EXPECT_THAT(names_in(uploads()), ElementsAre("earlier-1")) << "only this unpacking's folder goes";
+}
+
+TEST_F(UnpackedFoldersTest, OtherFailuresKeepWhatWasWritten) {
+    const std::string path = scratch / "secret.zip";
+    testing::write_file(path, testing::build_zip({{.name = "open.txt", .data = "plain"},
+                                                  {.name = "secret.txt", .data = "cipher", .flags = 0x0001}}));
+
+    EXPECT_FALSE(extract_zip(testing::local_path(path)));
+    ASSERT_EQ(names_in(uploads()).size(), 1u);
+    EXPECT_THAT(names_in(uploads() / names_in(uploads()).front()), ElementsAre("open.txt"));
+}
+
+TEST(OutputFolderTime, ReadsBackOnlyTheNamesWeGive) {
+    const auto at = std::chrono::system_clock::time_point(1'738'314'902'123ms);
+    const std::pair<std::string, std::optional<std::chrono::system_clock::time_point>> cases[] = {
+        {output_folder_name("/tmp/photos.zip", at), at},
+        {output_folder_name("/tmp/my-photos.v2.zip", at), at},
+        {"archive-0", std::chrono::system_clock::time_point()},
+        {"photos", std::nullopt},
+        {"photos-", std::nullopt},
+        {"-1738314902123", std::nullopt},
+        {"photos-12x", std::nullopt},
+        {"photos-+12", std::nullopt},
+        {"photos-99999999999999999999", std::nullopt},
+        {"photos-9223372036854775807", std::nullopt},
+    };
+    for (const auto& [name, time] : cases) EXPECT_EQ(output_folder_time(name), time) << name;
+}
+
+class StaleUnpackedFoldersTest : public UnpackedFoldersTest {
+protected:
+    // A folder named as an unpacking that started `age` ago, holding a file.
+    std::string unpacking(const std::string& stem, std::chrono::milliseconds age) {
+        const std::string name = output_folder_name(stem + ".zip", now - age);
+        fs::create_directories(uploads() / name / "sub");
+        std::ofstream(uploads() / name / "sub" / "doc.pdf") << "copy";
+        return name;
+    }
+
+    const std::chrono::system_clock::time_point now = std::chrono::system_clock::now();
+    testing::LogCapture log;
+};
+
+TEST_F(StaleUnpackedFoldersTest, OnlyOurOwnFoldersPastTheirLifetimeGo) {
+    const std::string old = unpacking("old", 24h + 1s);
+    const std::string recent = unpacking("recent", 24h - 1min);
+    const std::string theirs = unpacking("theirs", 48h);
+    const bool as_root = ::geteuid() == 0;
+    if (as_root) ASSERT_EQ(::chown((uploads() / theirs).c_str(), 65534, 65534), 0);
+    fs::create_directory(uploads() / "notes");
+    std::ofstream(uploads() / output_folder_name("file.zip", now - 48h)) << "a file, not a folder";
+    // Links, at the top and inside an old folder: their targets stay.
+    fs::create_directories(fs::path(scratch.path()) / "elsewhere");
+    std::ofstream(fs::path(scratch.path()) / "elsewhere" / "keep.txt") << "keep";
+    const std::string link = output_folder_name("link.zip", now - 48h);
+    fs::create_directory_symlink(fs::path(scratch.path()) / "elsewhere", uploads() / link);
+    fs::create_directory_symlink(fs::path(scratch.path()) / "elsewhere", uploads() / old / "sub" / "out");
+
+    remove_stale_output_folders(now);
+
+    std::vector<std::string> kept = {recent, "notes", output_folder_name("file.zip", now - 48h), link};
+    if (as_root) kept.push_back(theirs);
+    EXPECT_THAT(names_in(uploads()), ::testing::UnorderedElementsAreArray(kept));
+    EXPECT_TRUE(fs::exists(fs::path(scratch.path()) / "elsewhere" / "keep.txt"));
+    EXPECT_THAT(log.events_named("stale_unpacked_folders_removed"),
+                ElementsAre("stale_unpacked_folders_removed count=" + std::to_string(as_root ? 1 : 2)));
+}
+
+TEST_F(StaleUnpackedFoldersTest, AnUploadsFolderThatIsNotOursIsLeftAlone) {
+    fs::create_directories(fs::path(scratch.path()) / "elsewhere");
+    fs::create_directory_symlink(fs::path(scratch.path()) / "elsewhere", uploads());
+    const fs::path planted = fs::path(scratch.path()) / "elsewhere" / output_folder_name("a.zip", now - 48h);
+    fs::create_directory(planted);
+
+    remove_stale_output_folders(now);
+    EXPECT_TRUE(fs::exists(planted)) << "a link at corvane-uploads is not followed";
+
+    if (::geteuid() != 0) return;
+    fs::remove(uploads());
+    const std::string old = unpacking("old", 48h);
+    ASSERT_EQ(::chown(uploads().c_str(), 65534, 65534), 0);
+    remove_stale_output_folders(now);
+    EXPECT_TRUE(fs::exists(uploads() / old)) << "another user's corvane-uploads is theirs";
+}
+
+TEST_F(StaleUnpackedFoldersTest, NothingToDoWhenNothingWasEverUnpacked) {
+    remove_stale_output_folders(now);
+    EXPECT_FALSE(fs::exists(uploads()));
+    EXPECT_TRUE(log.events_named("stale_unpacked_folders_removed").empty());
+}
+
+}  // namespace
+}  // namespace corvane::zip
