@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   # toolchain
-  g++ cmake ninja-build pkg-config clang libclang-rt-14-dev
+  g++ cmake ninja-build pkg-config python3 clang libclang-rt-14-dev
   # core libraries
   libcurl4-openssl-dev nlohmann-json3-dev libasio-dev libfmt-dev
   libarchive-dev libzstd-dev libsecret-1-dev libglib2.0-dev
@@ -19,6 +19,8 @@ packages=(
   libcpp-httplib-dev libssl-dev libgtest-dev libgmock-dev libbenchmark-dev
   gnome-keyring libsecret-tools dbus dbus-x11
   7zip zstd libarchive-tools chromium
+  # the build with clang 16 and libc++ (scripts/test-libcxx.sh)
+  clang-16 libc++-16-dev libc++abi-16-dev googletest libbrotli-dev dpkg-dev
   # benchmarks
   hyperfine
   time
