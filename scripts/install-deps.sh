@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   # toolchain
-  g++ cmake ninja-build pkg-config clang libclang-rt-14-dev
+  g++ cmake ninja-build pkg-config python3 clang libclang-rt-14-dev
   # core libraries
   libcurl4-openssl-dev nlohmann-json3-dev libasio-dev libfmt-dev
   libarchive-dev libzstd-dev libsecret-1-dev libglib2.0-dev
@@ -22,6 +22,8 @@ packages=(
   openssl
   # the Debian package: icons, dependencies, the desktop's and Debian's checks
   librsvg2-bin dpkg-dev file desktop-file-utils appstream lintian groff-base
+  # the build with clang 16 and libc++ (scripts/test-libcxx.sh)
+  clang-16 libc++-16-dev libc++abi-16-dev googletest libbrotli-dev dpkg-dev
   # benchmarks
   hyperfine
   time

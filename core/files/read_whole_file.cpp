@@ -1,7 +1,6 @@
 #include "files/read_whole_file.h"
 
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,24 +10,17 @@
 
 #include "errors/conversions.h"
 #include "files/unique_fd.h"
+#include "platform/memory_mapping.h"
 
 namespace corvane {
 namespace {
 
 std::error_code last_error() { return {errno, std::generic_category()}; }
 
-char* map_memory(std::size_t bytes) {
-    void* memory = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (memory == MAP_FAILED) return nullptr;
-    // Only a hint: without huge pages the memory works the same, just slower to fill.
-    (void)::madvise(memory, bytes, MADV_HUGEPAGE);
-    return static_cast<char*>(memory);
-}
-
 }  // namespace
 
 FileBytes::~FileBytes() {
-    if (data_) ::munmap(data_, capacity_);
+    if (data_) platform::unmap_buffer(data_, capacity_);
 }
 
 FileBytes::FileBytes(FileBytes&& other) noexcept
@@ -37,7 +29,7 @@ FileBytes::FileBytes(FileBytes&& other) noexcept
 
 FileBytes& FileBytes::operator=(FileBytes&& other) noexcept {
     if (this != &other) {
-        if (data_) ::munmap(data_, capacity_);
+        if (data_) platform::unmap_buffer(data_, capacity_);
         data_ = std::exchange(other.data_, nullptr);
         size_ = std::exchange(other.size_, 0);
         capacity_ = std::exchange(other.capacity_, 0);
@@ -54,13 +46,13 @@ Result<FileBytes> read_whole_file(const LocalPath& path) {
     FileBytes bytes;
     // One spare byte notices a file that grew since its size was taken.
     bytes.capacity_ = static_cast<std::size_t>(info.st_size > 0 ? info.st_size : 0) + 1;
-    bytes.data_ = map_memory(bytes.capacity_);
+    bytes.data_ = platform::map_buffer(bytes.capacity_);
     if (!bytes.data_) return std::unexpected(from_io_error(std::make_error_code(std::errc::not_enough_memory)));
     for (;;) {
         if (bytes.size_ == bytes.capacity_) {
-            void* grown = ::mremap(bytes.data_, bytes.capacity_, bytes.capacity_ * 2, MREMAP_MAYMOVE);
-            if (grown == MAP_FAILED) return std::unexpected(from_io_error(last_error()));
-            bytes.data_ = static_cast<char*>(grown);
+            char* grown = platform::grow_buffer(bytes.data_, bytes.capacity_, bytes.capacity_ * 2);
+            if (grown == nullptr) return std::unexpected(from_io_error(last_error()));
+            bytes.data_ = grown;
             bytes.capacity_ *= 2;
         }
         const ssize_t got = ::read(file.get(), bytes.data_ + bytes.size_, bytes.capacity_ - bytes.size_);

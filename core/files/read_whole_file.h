@@ -10,9 +10,8 @@
 namespace corvane {
 
 // A file's bytes held in memory of their own. Large files are the point (an
-// upload of 50 MB), so the memory is mapped directly and asked to be backed
-// by huge pages: faulting in 12,800 small pages one by one costs more than
-// reading the file.
+// upload of 50 MB), so the memory is mapped directly (platform/memory_mapping)
+// rather than taken from the heap.
 class FileBytes {
 public:
     FileBytes() = default;

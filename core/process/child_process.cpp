@@ -1,6 +1,5 @@
 #include "process/child_process.h"
 
-#include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
 #include <sys/socket.h>
@@ -11,6 +10,9 @@
 #include <cerrno>
 #include <utility>
 
+#include "files/unique_fd.h"
+#include "platform/descriptors.h"
+
 extern char** environ;
 
 namespace corvane {
@@ -18,47 +20,24 @@ namespace {
 
 std::error_code last_error() { return {errno, std::generic_category()}; }
 
-class FileDescriptor {
-public:
-    FileDescriptor() = default;
-    explicit FileDescriptor(int fd) : fd_(fd) {}
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    FileDescriptor(FileDescriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-    FileDescriptor& operator=(FileDescriptor&&) = delete;
-    ~FileDescriptor() { close(); }
-
-    int get() const { return fd_; }
-    bool is_open() const { return fd_ >= 0; }
-    void close() {
-        if (fd_ >= 0) ::close(fd_);
-        fd_ = -1;
-    }
-
-private:
-    int fd_ = -1;
-};
-
 struct Channel {
-    FileDescriptor parent_end;
-    FileDescriptor child_end;
+    UniqueFd parent_end;
+    UniqueFd child_end;
 };
 
-// Both ends close on exec, so a child started by another thread at the same
-// moment cannot hold them open (which would keep our reads from ending).
 std::expected<Channel, std::error_code> output_channel() {
-    std::array<int, 2> fds{};
-    if (::pipe2(fds.data(), O_CLOEXEC) != 0) return std::unexpected(last_error());
-    return Channel{FileDescriptor(fds[0]), FileDescriptor(fds[1])};
+    auto pipe = platform::pipe_closed_on_exec();
+    if (!pipe) return std::unexpected(pipe.error());
+    return Channel{std::move(pipe->first), std::move(pipe->second)};
 }
 
 // A socket rather than a pipe for standard input: writing to a child that has
 // already exited must fail with EPIPE instead of raising SIGPIPE in the whole
-// process, and only send() can ask for that.
+// process, and only a socket can ask for that.
 std::expected<Channel, std::error_code> input_channel() {
-    std::array<int, 2> fds{};
-    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds.data()) != 0) return std::unexpected(last_error());
-    return Channel{FileDescriptor(fds[0]), FileDescriptor(fds[1])};
+    auto sockets = platform::socket_pair_closed_on_exec();
+    if (!sockets) return std::unexpected(sockets.error());
+    return Channel{std::move(sockets->first), std::move(sockets->second)};
 }
 
 std::expected<pid_t, std::error_code> spawn(const std::string& program, const std::vector<std::string>& arguments,
@@ -87,17 +66,17 @@ std::expected<pid_t, std::error_code> spawn(const std::string& program, const st
 // writes a lot before reading cannot block on us while we block on it.
 void exchange(Channel& in, Channel& out, Channel& err, std::string_view input, ProcessOutcome& outcome) {
     std::size_t written = 0;
-    if (input.empty()) in.parent_end.close();
+    if (input.empty()) in.parent_end.reset();
     std::array<char, 4096> buffer{};
-    const auto drain = [&buffer](FileDescriptor& fd, std::string& into) {
+    const auto drain = [&buffer](UniqueFd& fd, std::string& into) {
         const ssize_t n = ::read(fd.get(), buffer.data(), buffer.size());
         if (n > 0) {
             into.append(buffer.data(), static_cast<std::size_t>(n));
         } else if (n == 0 || errno != EINTR) {
-            fd.close();
+            fd.reset();
         }
     };
-    while (in.parent_end.is_open() || out.parent_end.is_open() || err.parent_end.is_open()) {
+    while (in.parent_end || out.parent_end || err.parent_end) {
         std::array<pollfd, 3> polled{{{in.parent_end.get(), POLLOUT, 0},
                                       {out.parent_end.get(), POLLIN, 0},
                                       {err.parent_end.get(), POLLIN, 0}}};
@@ -106,11 +85,11 @@ void exchange(Channel& in, Channel& out, Channel& err, std::string_view input, P
             break;
         }
         if (polled[0].revents != 0) {
-            const ssize_t sent = ::send(in.parent_end.get(), input.data() + written, input.size() - written,
-                                        MSG_NOSIGNAL | MSG_DONTWAIT);
+            const ssize_t sent = platform::send_without_sigpipe(in.parent_end.get(), input.data() + written,
+                                                                input.size() - written, MSG_DONTWAIT);
             if (sent > 0) written += static_cast<std::size_t>(sent);
             const bool retry = sent < 0 && (errno == EAGAIN || errno == EINTR);
-            if (written == input.size() || (sent < 0 && !retry)) in.parent_end.close();
+            if (written == input.size() || (sent < 0 && !retry)) in.parent_end.reset();
         }
         if (polled[1].revents != 0) drain(out.parent_end, outcome.out);
         if (polled[2].revents != 0) drain(err.parent_end, outcome.err);
@@ -131,9 +110,9 @@ std::expected<ProcessOutcome, std::error_code> run_process(const std::string& pr
 
     const auto pid = spawn(program, arguments, *in, *out, *err);
     if (!pid) return std::unexpected(pid.error());
-    in->child_end.close();
-    out->child_end.close();
-    err->child_end.close();
+    in->child_end.reset();
+    out->child_end.reset();
+    err->child_end.reset();
 
     ProcessOutcome outcome;
     exchange(*in, *out, *err, input, outcome);

@@ -80,6 +80,8 @@ Result<std::uint64_t> validate_file(const LocalPath& file) {
     return *size;
 }
 
+std::span<const std::pair<std::string_view, std::string_view>> accepted_file_types() { return kContentTypes; }
+
 std::optional<std::string_view> content_type_for(std::string_view path) {
     return content_type_of_extension(to_lower_unicode(path_extension(path)));
 }

@@ -2,8 +2,10 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "errors/app_error.h"
 #include "files/local_path.h"
@@ -16,6 +18,10 @@ inline constexpr std::uint64_t kMaxUploadBytes = 50ull * 1024 * 1024;
 // followed) and its name only: the size in bytes, or the File error that tells
 // the user why not. Opens nothing and logs nothing.
 Result<std::uint64_t> validate_file(const LocalPath& path);
+
+// Every file type the app uploads: its extension (lower case) and the content
+// type it is sent with. Also what the desktop is told the app opens.
+std::span<const std::pair<std::string_view, std::string_view>> accepted_file_types();
 
 // The content type a file of this path is sent with, chosen by its extension
 // in any letter case; nothing when the extension is not accepted.

@@ -7,6 +7,7 @@
 #include <cctype>
 #include <optional>
 
+#include "platform/descriptors.h"
 #include "raw_http_socket.h"
 
 namespace corvane::testing {
@@ -100,7 +101,7 @@ std::string FaultyHttpServer::base_url(std::string_view scheme) const {
 
 void FaultyHttpServer::accept_connections() {
     for (;;) {
-        const int connection = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+        const int connection = platform::accept_closed_on_exec(listener_).release();
         if (connection < 0) return;
         ++connections_;
         std::lock_guard lock(mutex_);

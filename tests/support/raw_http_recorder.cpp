@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "platform/descriptors.h"
 #include "raw_http_socket.h"
 
 namespace corvane::testing {
@@ -54,10 +55,9 @@ std::string RawHttpRecorder::header(const RawRequest& request, std::string_view 
 
 void RawHttpRecorder::serve() {
     for (;;) {
-        const int connection = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
-        if (connection < 0) return;
-        answer(connection);
-        ::close(connection);
+        const UniqueFd connection = platform::accept_closed_on_exec(listener_);
+        if (!connection) return;
+        answer(connection.get());
     }
 }
 

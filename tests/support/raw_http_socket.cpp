@@ -6,10 +6,12 @@
 
 #include <stdexcept>
 
+#include "platform/descriptors.h"
+
 namespace corvane::testing {
 
 LoopbackListener listen_on_loopback(std::string_view owner) {
-    LoopbackListener listener{.socket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)};
+    LoopbackListener listener{.socket = platform::socket_closed_on_exec(AF_INET, SOCK_STREAM).release()};
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -37,7 +39,7 @@ std::optional<RequestHead> read_request_head(int connection) {
 
 bool send_all(int connection, std::string_view bytes) {
     while (!bytes.empty()) {
-        const ssize_t sent = ::send(connection, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+        const ssize_t sent = platform::send_without_sigpipe(connection, bytes.data(), bytes.size(), 0);
         if (sent <= 0) return false;
         bytes.remove_prefix(static_cast<std::size_t>(sent));
     }

@@ -1,0 +1,12 @@
+#!/usr/bin/env bash
+# Builds the core, corvane-headless, corvane-devserver and their tests with
+# clang 16 and libc++ (the toolchain family macOS uses, with the portable
+# forms of the system calls that differ), then runs those tests.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+scripts/install-deps.sh
+scripts/fetch-httplib-source.sh build-libcxx/_sources/cpp-httplib
+cmake --preset libcxx
+cmake --build --preset libcxx
+ctest --preset libcxx
