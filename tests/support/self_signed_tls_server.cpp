@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "child_process.h"
+#include "platform/descriptors.h"
 #include "raw_http_socket.h"
 
 namespace corvane::testing {
@@ -54,7 +55,7 @@ void SelfSignedTlsServer::serve() {
         return;  // no handshake will be counted, which the test sees
     }
     for (;;) {
-        const int socket = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+        const int socket = platform::accept_closed_on_exec(listener_).release();
         if (socket < 0) return;
         const std::unique_ptr<SSL, ConnectionDeleter> connection(SSL_new(context.get()));
         SSL_set_fd(connection.get(), socket);
