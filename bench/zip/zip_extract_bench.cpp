@@ -13,7 +13,11 @@ int main(int argc, char** argv) {
         return 2;
     }
     const auto archive = corvane::LocalPath::from_outside(argv[1]);
-    const auto written = archive.and_then([](const corvane::LocalPath& path) { return corvane::zip::extract_zip(path); });
+    if (!archive) {
+        std::fprintf(stderr, "%s\n", archive.error().message().c_str());
+        return 1;
+    }
+    const auto written = corvane::zip::extract_zip(*archive);
     if (!written) {
         std::fprintf(stderr, "%s\n", written.error().message().c_str());
         return 1;

@@ -4,6 +4,7 @@
 #include <map>
 #include <optional>
 
+#include "files/local_path.h"
 #include "log/log.h"
 #include "state/pending_uploads_store.h"
 #include "state/unpacked_origins.h"
@@ -46,7 +47,10 @@ FreshCopies unpack_missing_again(AppContext& context, const std::vector<PendingU
         const std::string& archive = upload.from_archive->archive_path;
         if (fresh.contains(archive)) continue;
         auto& entries = fresh[archive];
-        const auto unpacked = zip::extract_zip(archive);
+        // The list on disk is outside input like any other path.
+        const Result<LocalPath> archive_path = LocalPath::from_outside(archive);
+        const auto unpacked = archive_path ? zip::extract_zip(*archive_path)
+                                           : Result<std::vector<std::string>>(std::unexpected(archive_path.error()));
         if (!unpacked) {
             log::warn("pending_upload_archive_unavailable",
                       {{"archive", archive}, {"message", unpacked.error().user_message()}});

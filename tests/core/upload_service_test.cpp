@@ -260,7 +260,7 @@ TEST_F(UploadServiceTest, AGraphIdOrTokenThatCouldBreakAHeaderLineIsNeverSent) {
         SCOPED_TRACE(token + "|" + graph_id);
         const HttpClient http;
         const auto result = testing::run_awaitable(
-            upload_service::upload_file(http, server_.base_url(), token, path, graph_id));
+            upload_service::upload_file(http, server_.base_url(), token, testing::local_path(path), graph_id));
         EXPECT_EQ(result, std::unexpected(AppError::internal("Couldn't prepare this file for upload.")));
     }
     EXPECT_THAT(server_.requests(), ::testing::IsEmpty());
