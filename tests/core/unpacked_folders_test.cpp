@@ -133,7 +133,9 @@ TEST_F(StaleUnpackedFoldersTest, OnlyOurOwnFoldersPastTheirLifetimeGo) {
     const std::string recent = unpacking("recent", 24h - 1min);
     const std::string theirs = unpacking("theirs", 48h);
     const bool as_root = ::geteuid() == 0;
-    if (as_root) ASSERT_EQ(::chown((uploads() / theirs).c_str(), 65534, 65534), 0);
+    if (as_root) {
+        ASSERT_EQ(::chown((uploads() / theirs).c_str(), 65534, 65534), 0);
+    }
     fs::create_directory(uploads() / "notes");
     std::ofstream(uploads() / output_folder_name("file.zip", now - 48h)) << "a file, not a folder";
     // Links, at the top and inside an old folder: their targets stay.
