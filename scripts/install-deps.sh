@@ -14,6 +14,7 @@ packages=(
   liblzma-dev
   # desktop shell
   qt6-base-dev qt6-webengine-dev qt6-webchannel-dev libqt6webenginecore6-bin
+  esbuild
   xvfb xauth
   # development backend and tests
   libcpp-httplib-dev libssl-dev libgtest-dev libgmock-dev libbenchmark-dev

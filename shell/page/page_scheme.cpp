@@ -9,7 +9,6 @@
 
 #include "config/build_config.h"
 #include "page/content_policy.h"
-#include "page/module_preload.h"
 #include "page/web_app_link.h"
 
 namespace corvane::shell {
@@ -61,8 +60,7 @@ void PageSchemeHandler::requestStarted(QWebEngineUrlRequestJob* job) {
 
     auto* document = new QBuffer(job);
     const QUrl web_app(QString::fromUtf8(config::kWebAppUrl));
-    static const QStringList modules = page_modules();
-    document->setData(with_content_policy(with_module_preloads(with_web_app_link(file->readAll(), web_app), modules)));
+    document->setData(with_content_policy(with_web_app_link(file->readAll(), web_app)));
     document->open(QIODevice::ReadOnly);
     job->reply("text/html", document);
 }
