@@ -13,7 +13,7 @@ packages=(
   libicu-dev
   liblzma-dev
   # desktop shell
-  qt6-base-dev qt6-webengine-dev qt6-webchannel-dev libqt6webenginecore6-bin
+  qt6-base-dev qt6-declarative-dev qt6-webengine-dev qt6-webchannel-dev libqt6webenginecore6-bin
   esbuild
   xvfb xauth
   # development backend and tests

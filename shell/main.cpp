@@ -1,6 +1,7 @@
 // corvane: the desktop app. One window showing the embedded page, a tray
 // icon, and the core behind both.
 #include <QApplication>
+#include <QQuickWindow>
 #include <QDir>
 #include <QWebChannel>
 #include <QWebEngineProfile>
@@ -71,6 +72,11 @@ int main(int argc, char* argv[]) {
     }
 
     register_page_scheme();
+    // One simple page needs no GPU: drawn in software, the first frame no
+    // longer waits on a shader compiler (with a software OpenGL that held the
+    // UI thread, and every answer to the page, for half a second) and no GL
+    // context is kept.
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
     QApplication qt(argc, argv);
     QApplication::setApplicationName(QStringLiteral("corvane"));
     QApplication::setApplicationDisplayName(QString::fromLatin1(config::kProductName));

@@ -1,9 +1,10 @@
 // Start-up cost of the app beside a bare Qt WebEngine window.
 //
-// Each round starts three programs, in an order that rotates from round to
-// round: the bare window, the app with no stored session (it ends in the
-// sign-in view) and the app whose session is restored from the keyring (it
-// ends in the upload view with its graphs). All three get the same
+// Each round starts four programs, in an order that rotates from round to
+// round: the bare window, the bare window drawing in software as the app
+// does (what that setting alone buys, told apart from the rest), the app with
+// no stored session (it ends in the sign-in view) and the app whose session
+// is restored from the keyring (it ends in the upload view with its graphs). All three get the same
 // environment, flags, D-Bus session with a real keyring and development
 // backend; only the home folder is new for every start. The first round is a
 // warm-up and is not counted.
@@ -81,6 +82,7 @@ async function residentKiB(pids) {
 const USABLE = {
   // The bare window has nothing to wait for beyond its load event.
   bare: () => location.protocol === 'data:' && document.readyState === 'complete',
+  bareSoftware: () => location.protocol === 'data:' && document.readyState === 'complete',
   // The form takes input: shown, focus in one of its fields, button enabled.
   signedOut: () => {
     const view = document.getElementById('login-view');
@@ -148,7 +150,7 @@ async function timings(page, usableCheck) {
   }
 }
 
-async function startOnce(binary, program, bus) {
+async function startOnce([binary, ...args], program, bus) {
   const home = await createUserHome();
   const port = await freePort();
   const env = {
@@ -162,7 +164,7 @@ async function startOnce(binary, program, bus) {
   if (sandboxOff) env.QTWEBENGINE_DISABLE_SANDBOX = '1';
   else delete env.QTWEBENGINE_DISABLE_SANDBOX;
   const launchedAt = Date.now();
-  const child = spawn(binary, [], { env, stdio: 'ignore' });
+  const child = spawn(binary, args, { env, stdio: 'ignore' });
   const exited = new Promise((r) => child.on('exit', r));
   let browser;
   try {
@@ -190,8 +192,10 @@ async function stop({ child, browser, home, exited }) {
   await home.remove();
 }
 
-async function measureOnce(binary, program, bus) {
-  const started = await startOnce(binary, program, bus);
+const isBare = (program) => program.startsWith('bare');
+
+async function measureOnce(command, program, bus) {
+  const started = await startOnce(command, program, bus);
   try {
     const t = await timings(started.page, USABLE[program]);
     await sleep(SETTLE_MS);
@@ -205,8 +209,8 @@ async function measureOnce(binary, program, bus) {
       scriptsRunMs: since(t.scriptsRun),
       loadMs: since(t.load),
       // The bare window is usable once loaded; the bench may look later.
-      usableMs: program === 'bare' ? since(t.load) : t.usable.at - started.launchedAt,
-      usableUpperBound: program !== 'bare' && t.usable.atFirstCheck,
+      usableMs: isBare(program) ? since(t.load) : t.usable.at - started.launchedAt,
+      usableUpperBound: !isBare(program) && t.usable.atFirstCheck,
       processes: pids.length,
       rssMiB: (await residentKiB(pids)) / 1024,
     };
@@ -218,7 +222,7 @@ async function measureOnce(binary, program, bus) {
 // Signs in once through the form, so that the keyring of `bus` holds what a
 // later start restores.
 async function storeSession(bus) {
-  const started = await startOnce(appBinary, 'signedOut', bus);
+  const started = await startOnce([appBinary], 'signedOut', bus);
   try {
     const { page } = started;
     await page.waitForFunction(USABLE.signedOut, { timeout: TIMEOUT_MS });
@@ -244,17 +248,18 @@ const server = await startDevServer();
 const signedOutBus = { ...(await startBus()), server };
 const restoredBus = { ...(await startBus()), server };
 const PROGRAMS = [
-  ['bare', bareBinary, signedOutBus],
-  ['signedOut', appBinary, signedOutBus],
-  ['restored', appBinary, restoredBus],
+  ['bare', [bareBinary], signedOutBus],
+  ['bareSoftware', [bareBinary, '--software-scene-graph'], signedOutBus],
+  ['signedOut', [appBinary], signedOutBus],
+  ['restored', [appBinary], restoredBus],
 ];
 const results = Object.fromEntries(PROGRAMS.map(([name]) => [name, []]));
 try {
   await storeSession(restoredBus);
   for (let round = 0; round <= runs; round++) {
     const order = PROGRAMS.map((_, i) => PROGRAMS[(i + round) % PROGRAMS.length]);
-    for (const [name, binary, bus] of order) {
-      const result = await measureOnce(binary, name, bus);
+    for (const [name, command, bus] of order) {
+      const result = await measureOnce(command, name, bus);
       if (round > 0) results[name].push(result);
     }
   }
@@ -282,19 +287,24 @@ const summary = Object.fromEntries(
 );
 const cell = (value, digits) => value.toFixed(digits).padStart(16);
 console.log(`\nmedians of ${runs} rounds after one warm-up round; milliseconds from launch`);
-console.log(`${'program'.padEnd(10)}${COLUMNS.map(([, title]) => title.padStart(16)).join('')}`);
+console.log(`${'program'.padEnd(13)}${COLUMNS.map(([, title]) => title.padStart(16)).join('')}`);
 for (const name of Object.keys(summary)) {
-  console.log(`${name.padEnd(10)}${COLUMNS.map(([key, , digits]) => cell(summary[name][key], digits)).join('')}`);
+  console.log(`${name.padEnd(13)}${COLUMNS.map(([key, , digits]) => cell(summary[name][key], digits)).join('')}`);
 }
 const bare = summary.bare;
+const signedMs = (ms) => `${ms >= 0 ? '+' : '−'}${Math.abs(ms).toFixed(0)} ms`;
 for (const name of ['signedOut', 'restored']) {
   const app = summary[name];
   const upperBounds = results[name].filter((r) => r.usableUpperBound).length;
   console.log(`\n${name}: load ${(app.loadMs / bare.loadMs).toFixed(2)}× bare (target ≤ 1.10×), ` +
-    `FCP bare ${(app.fcpMs - bare.fcpMs >= 0 ? '+' : '')}${(app.fcpMs - bare.fcpMs).toFixed(0)} ms (target ≤ +50), ` +
-    `usable bare load +${(app.usableMs - bare.loadMs).toFixed(0)} ms (aim ≤ +150), ` +
+    `FCP bare ${signedMs(app.fcpMs - bare.fcpMs)} (target ≤ +50), ` +
+    `usable bare load ${signedMs(app.usableMs - bare.loadMs)} (aim ≤ +150), ` +
     `memory ${(app.rssMiB / bare.rssMiB).toFixed(2)}× (target ≤ 1.00×)` +
     (upperBounds ? `; usable already reached when first looked at in ${upperBounds} runs (upper bound)` : ''));
+  const soft = summary.bareSoftware;
+  console.log(`  beside the bare window drawing in software too: load ${(app.loadMs / soft.loadMs).toFixed(2)}×, ` +
+    `FCP ${signedMs(app.fcpMs - soft.fcpMs)}, ` +
+    `usable its load ${signedMs(app.usableMs - soft.loadMs)}, memory ${(app.rssMiB / soft.rssMiB).toFixed(2)}×`);
 }
 console.log(`\nChromium sandbox: ${sandboxOff ? 'off for both (running as root)' : 'on for both'}`);
 console.log(`every run: ${JSON.stringify(results)}`);
