@@ -7,7 +7,6 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
 
-import { until } from '../support/app.js';
 import { arrivals, expectedArrivals, writeRandomFiles } from '../support/batch-files.js';
 import { startDevServer } from '../support/devserver.js';
 import { startSlowLink } from '../support/slow-link.js';
@@ -61,7 +60,7 @@ test('a whole upload goes through at the line rate and is told complete; one cut
   assert.equal(delivered.bodyBytes, delivered.contentLength);
 
   const sending = curlUpload(cut.path);
-  await until('the second upload partway', async () => link.uploads()[1]?.bodyBytes >= 2 * MIB);
+  await link.uploadPartway(1, 2 * MIB);
   sending.curl.kill('SIGKILL');
   await sending.exited;
   const ended = await link.uploadEnded(1);

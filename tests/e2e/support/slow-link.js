@@ -146,6 +146,19 @@ export function startSlowLink(target, { bytesPerSecond }) {
         // The upload requests that reached the backend so far, even those
         // of which only the head went through, in order.
         uploads,
+        // The `index`th upload once `bytes` of its body went through but
+        // not the last, every earlier one whole.
+        uploadPartway: (index, bytes) =>
+          until(
+            `upload ${index} partway through the line`,
+            async () => {
+              const sent = uploads();
+              const request = sent[index];
+              const earlierWhole = sent.slice(0, index).every((earlier) => earlier.complete);
+              return earlierWhole && request && !request.complete && request.bodyBytes >= bytes && request;
+            },
+            60000,
+          ),
         // The `index`th upload once it has ended: its body's last byte went
         // through, or the app closed its side before that.
         uploadEnded: (index) =>

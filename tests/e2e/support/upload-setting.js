@@ -11,6 +11,12 @@ import { startDevServer } from './devserver.js';
 import { startSecretService } from './secret-service.js';
 import { startSlowLink } from './slow-link.js';
 
+// Files far larger than the few megabytes the system buffers between the
+// app and the line, so that one cut partway never reaches the backend whole,
+// and a line that still sends one in four seconds.
+export const FILE_BYTES = 16 * 1024 * 1024;
+export const LINE_BYTES_PER_SECOND = 4 * 1024 * 1024;
+
 // `names` are written as files of `size` random bytes; `bytesPerSecond`
 // is the line's speed (Infinity for a plain relay).
 export async function setUpUploads({ serverArgs = [], bytesPerSecond = Infinity, names, size }) {
