@@ -22,7 +22,6 @@ const RETRYABLE_PHRASES = ['too many uploads', 'waiting a moment', 'try again', 
 
 export function isRetryableUploadError(error) {
   const { message, recoverable, type } = normalizeError(error);
-  if (type === 'Cancelled') return false;
   if (recoverable || type === 'Upload' || type === 'Network') return true;
   const lowered = message.toLowerCase();
   return RETRYABLE_PHRASES.some((phrase) => lowered.includes(phrase));
