@@ -10,7 +10,7 @@ import { baseName } from './paths.js';
 import { pendingUploadsChanged } from './pending-uploads.js';
 import { uiState } from './state.js';
 import { clearUploadRows, setUploadRow } from './upload-list.js';
-import { endBatchProgress, fileStoppedSending, startBatchProgress } from './upload-progress.js';
+import { endBatchProgress, fileDropped, fileSent, fileWaiting, startBatchProgress } from './upload-progress.js';
 import { isWorkspaceShown, setDropZone, setFailureStatus, setStatus } from './views.js';
 
 // Waits before the first to fourth retry of one file; the fifth failure is final.
@@ -163,12 +163,12 @@ async function uploadOneByOne(files, batch) {
       result = await invoke('upload_file', { filePath: path, windowVisible: true });
     } catch (error) {
       const retries = retryCounts.get(path) ?? 0;
-      fileStoppedSending(path, { uploaded: false });
       if (batch.cancelAsked.has(path) || normalizeError(error).type === 'Cancelled') {
         settle(batch, path, 'cancelled');
       } else if (isRetryableUploadError(error) && retries < retryDelays.length) {
         const delay = retryDelays[retries];
         retryCounts.set(path, retries + 1);
+        fileWaiting(path);
         setUploadRow(path, 'delayed', retries === 0 ? 'Delayed' : 'Queued');
         setStatus(`Delayed ${name}; retrying in ${delay / 1000}s`);
         workList.push(Date.now() + delay, path);
@@ -182,7 +182,7 @@ async function uploadOneByOne(files, batch) {
       batch.sending = null;
     }
     // The backend had the whole file before any cancel reached it.
-    fileStoppedSending(path, { uploaded: true, size: result?.size_bytes });
+    fileSent(path, result?.size_bytes);
     settle(batch, path, 'uploaded');
   }
   return batch.outcomes;
@@ -196,6 +196,7 @@ const ROW_OF_OUTCOME = {
 
 function settle(batch, path, outcome, text) {
   batch.outcomes.set(path, outcome);
+  if (outcome !== 'uploaded') fileDropped(path);
   const [status, rowText] = ROW_OF_OUTCOME[outcome];
   setUploadRow(path, status, text ?? rowText);
   pendingUploadsChanged();
@@ -211,7 +212,6 @@ export function cancelFile(path) {
     return;
   }
   settle(batch, path, 'cancelled');
-  fileStoppedSending(path, { uploaded: false });
   batch.wake();
 }
 
