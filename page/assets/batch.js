@@ -8,9 +8,10 @@ import { DueQueue } from './due-queue.js';
 import { errorMessage, normalizeError } from './errors.js';
 import { baseName } from './paths.js';
 import { pendingUploadsChanged } from './pending-uploads.js';
+import { RunningBatch } from './running-batch.js';
 import { uiState } from './state.js';
 import { clearUploadRows, setUploadRow } from './upload-list.js';
-import { endBatchProgress, fileStoppedSending, startBatchProgress } from './upload-progress.js';
+import { endBatchProgress, fileSent, fileWaiting, startBatchProgress } from './upload-progress.js';
 import { isWorkspaceShown, setDropZone, setFailureStatus, setStatus } from './views.js';
 
 // Waits before the first to fourth retry of one file; the fifth failure is final.
@@ -45,9 +46,16 @@ function canStartBatch() {
   return uiState.appReady && !uiState.uploading && isWorkspaceShown();
 }
 
-// The batch being sent, while one is: what became of each of its files,
-// and a way to cut its waits short when a file is taken out.
+// The batch being sent, while one is.
 let running = null;
+
+export function cancelFile(path) {
+  running?.cancel(path);
+}
+
+export function cancelBatch() {
+  running?.cancelAll();
+}
 
 export async function runUploadBatch(paths) {
   if (paths.length === 0) return;
@@ -103,32 +111,6 @@ function endBatch() {
   pendingUploadsChanged();
 }
 
-class RunningBatch {
-  // Path to 'uploaded', 'failed' or 'cancelled', once the file is done with.
-  outcomes = new Map();
-  // Files the user took out while they were being sent.
-  cancelAsked = new Set();
-  sending = null;
-  stopped = false;
-  #wake = null;
-
-  // Waits up to ms; a cancel ends the wait early.
-  pause(ms) {
-    return new Promise((resolve) => {
-      const timer = setTimeout(resolve, ms);
-      this.#wake = () => {
-        clearTimeout(timer);
-        resolve();
-      };
-    });
-  }
-
-  wake() {
-    this.#wake?.();
-    this.#wake = null;
-  }
-}
-
 async function uploadOneByOne(files, batch) {
   const total = files.length;
   const retryCounts = new Map();
@@ -163,18 +145,18 @@ async function uploadOneByOne(files, batch) {
       result = await invoke('upload_file', { filePath: path, windowVisible: true });
     } catch (error) {
       const retries = retryCounts.get(path) ?? 0;
-      fileStoppedSending(path, { uploaded: false });
       if (batch.cancelAsked.has(path) || normalizeError(error).type === 'Cancelled') {
-        settle(batch, path, 'cancelled');
+        batch.settle(path, 'cancelled');
       } else if (isRetryableUploadError(error) && retries < retryDelays.length) {
         const delay = retryDelays[retries];
         retryCounts.set(path, retries + 1);
+        fileWaiting(path);
         setUploadRow(path, 'delayed', retries === 0 ? 'Delayed' : 'Queued');
         setStatus(`Delayed ${name}; retrying in ${delay / 1000}s`);
         workList.push(Date.now() + delay, path);
       } else {
         const message = errorMessage(error);
-        settle(batch, path, 'failed', message || 'Failed');
+        batch.settle(path, 'failed', message || 'Failed');
         setFailureStatus(message || `Failed: ${name}`);
       }
       continue;
@@ -182,58 +164,10 @@ async function uploadOneByOne(files, batch) {
       batch.sending = null;
     }
     // The backend had the whole file before any cancel reached it.
-    fileStoppedSending(path, { uploaded: true, size: result?.size_bytes });
-    settle(batch, path, 'uploaded');
+    fileSent(path, result?.size_bytes);
+    batch.settle(path, 'uploaded');
   }
   return batch.outcomes;
-}
-
-const ROW_OF_OUTCOME = {
-  uploaded: ['complete', 'Uploaded'],
-  failed: ['failed', 'Failed'],
-  cancelled: ['cancelled', 'Cancelled'],
-};
-
-function settle(batch, path, outcome, text) {
-  batch.outcomes.set(path, outcome);
-  const [status, rowText] = ROW_OF_OUTCOME[outcome];
-  setUploadRow(path, status, text ?? rowText);
-  pendingUploadsChanged();
-}
-
-// Takes one file out of the running batch. A file being sent is stopped by
-// the core; its upload then answers for itself.
-export function cancelFile(path) {
-  const batch = running;
-  if (!batch || batch.outcomes.has(path) || !uiState.uploadRows.has(path)) return;
-  if (batch.sending === path) {
-    stopSending(batch, path);
-    return;
-  }
-  settle(batch, path, 'cancelled');
-  fileStoppedSending(path, { uploaded: false });
-  batch.wake();
-}
-
-// Ends the running batch: the file being sent is stopped, the files still
-// in line or waiting for another attempt are taken out.
-export function cancelBatch() {
-  const batch = running;
-  if (!batch || batch.stopped) return;
-  batch.stopped = true;
-  setDropActions({ cancel: false, retry: false });
-  for (const path of uiState.uploadRows.keys()) {
-    if (path === batch.sending) stopSending(batch, path);
-    else if (!batch.outcomes.has(path)) settle(batch, path, 'cancelled');
-  }
-  batch.wake();
-}
-
-function stopSending(batch, path) {
-  if (batch.cancelAsked.has(path)) return;
-  batch.cancelAsked.add(path);
-  // Null whether or not the upload was still running; nothing to report.
-  invoke('cancel_upload', { filePath: path }).catch(() => {});
 }
 
 export function retryFailed() {

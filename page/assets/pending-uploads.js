@@ -12,6 +12,20 @@ import { isUnfinishedStatus } from './upload-list.js';
 
 let saving = false;
 let changedSinceSave = false;
+// What the core keeps, as last read or saved; null when not known (before
+// the list was read, or after a save or a read that failed).
+let lastSaved = null;
+
+// The list the core keeps for the signed-in account; empty when it cannot
+// be read, which leaves nothing to offer and nothing worse.
+export async function loadPendingUploads() {
+  try {
+    lastSaved = (await invoke('load_pending_uploads')) ?? [];
+  } catch {
+    lastSaved = null;
+  }
+  return lastSaved ?? [];
+}
 
 export function pendingUploadsChanged() {
   changedSinceSave = true;
@@ -24,11 +38,15 @@ export function pendingUploadsChanged() {
 async function saveWhileChanged() {
   while (changedSinceSave && uiState.appReady) {
     changedSinceSave = false;
+    const paths = pendingPaths();
+    if (sameList(paths, lastSaved)) continue;
     try {
-      await invoke('save_pending_uploads', { paths: pendingPaths() });
+      lastSaved = paths;
+      await invoke('save_pending_uploads', { paths });
     } catch {
       // Signed out meanwhile, or the state folder is unwritable: the batch
       // goes on all the same, and the next change tries again.
+      lastSaved = null;
     }
   }
   saving = false;
@@ -42,4 +60,8 @@ export function pendingPaths() {
   }
   for (const path of uiState.queuedPaths) paths.add(path);
   return [...paths];
+}
+
+function sameList(paths, other) {
+  return other !== null && paths.length === other.length && paths.every((path, index) => path === other[index]);
 }

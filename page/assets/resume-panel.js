@@ -2,7 +2,7 @@
 import { enqueuePaths } from './batch.js';
 import { invoke } from './bridge.js';
 import { errorMessage } from './errors.js';
-import { pendingUploadsChanged } from './pending-uploads.js';
+import { loadPendingUploads, pendingUploadsChanged } from './pending-uploads.js';
 import { uiState } from './state.js';
 import { setFailureStatus } from './views.js';
 
@@ -11,21 +11,17 @@ const element = (id) => document.getElementById(id);
 // Before the upload view opens, so that no batch saves its own list over
 // the one kept from last time before it is read.
 export async function loadLeftFromLastTime() {
-  let paths = [];
-  try {
-    paths = (await invoke('load_pending_uploads')) ?? [];
-  } catch {
-    // Nothing to offer is the worst that can come of it.
-  }
-  uiState.leftFromLastTime = paths;
+  uiState.leftFromLastTime = await loadPendingUploads();
   showPanel();
 }
 
 function showPanel() {
   const count = uiState.leftFromLastTime.length;
   element('resume-panel').hidden = count === 0;
-  element('resume-text').textContent =
-    count === 1 ? "1 file from last time wasn't uploaded" : `${count} files from last time weren't uploaded`;
+  let text = '';
+  if (count === 1) text = "1 file from last time wasn't uploaded";
+  else if (count > 1) text = `${count} files from last time weren't uploaded`;
+  element('resume-text').textContent = text;
 }
 
 async function resume() {

@@ -9,9 +9,10 @@ import { setUploadRowPercent } from './upload-list.js';
 
 const element = () => document.getElementById('batch-progress');
 
-// The batch's files by path: { size, sent } with size null until known. The
-// page learns a file's size from its first progress event or its upload's
-// answer, so the total is whole only once every file has started.
+// The files of the batch still to be sent or sent, by path: { size, sent }
+// with size null until known. The page learns a file's size from its first
+// progress event or its upload's answer, so the total is whole only once
+// every such file has started.
 let files = new Map();
 const latest = new Map();
 let paintRequested = false;
@@ -40,14 +41,30 @@ export function recordUploadProgress({ payload }) {
   });
 }
 
-// A file that ends or waits for another attempt is no longer being sent; one
-// that was sent counts whole. `size` is the upload's answer's, when it gave one.
-export function fileStoppedSending(path, { uploaded, size }) {
+// A file sent whole; `size` is its upload's answer's, when it gave one.
+export function fileSent(path, size) {
   const file = files.get(path);
   if (!file) return;
   latest.delete(path);
   if (Number(size) > 0) file.size = Number(size);
-  file.sent = uploaded ? (file.size ?? 0) : 0;
+  file.sent = file.size ?? 0;
+  paint();
+}
+
+// An attempt that failed: the file waits for another, which starts from 0.
+export function fileWaiting(path) {
+  const file = files.get(path);
+  if (!file) return;
+  latest.delete(path);
+  file.sent = 0;
+  paint();
+}
+
+// A file that failed for good or was cancelled will not be sent, so its
+// bytes leave the batch's.
+export function fileDropped(path) {
+  if (!files.delete(path)) return;
+  latest.delete(path);
   paint();
 }
 

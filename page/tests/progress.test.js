@@ -93,6 +93,20 @@ describe('progress of the file being sent', () => {
     assert.deepEqual(shown.rows.map((row) => row.bar), [null, '33']);
   });
 
+  test('files that failed for good or were cancelled leave the batch bytes', async () => {
+    const C = '/files/C.txt';
+    const driver = await openSignedIn({
+      uploads: { [A]: [{ err: { type: 'File', message: 'File type not supported.' } }], [B]: [{ hold: true }] },
+    });
+    await driver.dropPaths([A, B, C]);
+    await driver.page.evaluate(() => {
+      [...document.querySelectorAll('.upload-row')].find((row) => row.dataset.path.endsWith('C.txt'))
+        .querySelector('.upload-cancel').click();
+    });
+    await driver.emit('upload-progress', progressOf(B, 500, 1000));
+    assert.equal((await readProgress(driver)).batch, '500 B of 1.0 KB');
+  });
+
   test('another attempt starts from 0, and a file waiting for it shows no bar', async () => {
     const driver = await openSignedIn({ uploads: { [A]: [{ hold: true }, { hold: true }] } });
     await driver.dropPaths([A]);
