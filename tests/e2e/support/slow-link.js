@@ -83,7 +83,10 @@ export function startSlowLink(target, { bytesPerSecond }) {
     const delivered = requestTracker(connection, requests);
     const held = [];
     let heldBytes = 0;
-    sockets.add(app).add(backend);
+    for (const socket of [app, backend]) {
+      sockets.add(socket);
+      socket.on('close', () => sockets.delete(socket));
+    }
     app.on('data', (chunk) => {
       held.push(chunk);
       heldBytes += chunk.length;
