@@ -28,10 +28,12 @@ export function installInstantBridge() {
     upload_file: ({ filePath }) => ({ success: true, file_id: filePath, filename: filePath, graph_id: graph.id }),
   };
 
-  // The core announces each upload before it answers the call.
+  // The core announces each upload before it answers the call; a small file
+  // goes in one piece, so its progress is the one event of its last byte.
   function uploadEvents({ filePath }) {
     const filename = filePath.split('/').pop();
     inNextTask(() => emit('upload-status', { kind: 'started', filename, message: null }));
+    inNextTask(() => emit('upload-progress', { filename, filePath, sentBytes: 48000, totalBytes: 48000 }));
     inNextTask(() => emit('upload-status', { kind: 'complete', filename, message: null }));
   }
 

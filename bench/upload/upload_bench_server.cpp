@@ -4,10 +4,17 @@
 #include <httplib.h>
 
 #include <cstdio>
+#include <limits>
 #include <string>
 
 int main() {
     httplib::Server server;
+    // As the development backend: with Nagle on, an answer written in two
+    // pieces waits for the client's delayed acknowledgement, and a connection
+    // closed every few requests costs a new handshake; either would be timed
+    // as the uploader's own cost.
+    server.set_tcp_nodelay(true);
+    server.set_keep_alive_max_count(std::numeric_limits<std::size_t>::max());
     server.Post("/api/v1/auth/login", [](const httplib::Request&, httplib::Response& response) {
         response.set_content(R"({"access_token":"bench-access","refresh_token":"bench-refresh","expires_in":3600,)"
                              R"("user":{"id":"bench-user","email":"bench@example.com"}})",

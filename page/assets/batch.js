@@ -1,19 +1,21 @@
 // Batches of uploads: the queue of pending paths, one batch at a time, files
 // sent strictly one after another, temporary failures put back in line.
 import { clearBatchNote } from './batch-note.js';
+import { showBatchSummary } from './batch-summary.js';
 import { invoke } from './bridge.js';
+import { setDropActions } from './drop-actions.js';
 import { DueQueue } from './due-queue.js';
 import { errorMessage, normalizeError } from './errors.js';
 import { baseName } from './paths.js';
+import { pendingUploadsChanged } from './pending-uploads.js';
+import { RunningBatch } from './running-batch.js';
 import { uiState } from './state.js';
 import { clearUploadRows, setUploadRow } from './upload-list.js';
-import { isWorkspaceShown, returnToReadyDropZoneAfter, setDropZone, setFailureStatus, setStatus } from './views.js';
+import { endBatchProgress, fileSent, fileWaiting, startBatchProgress } from './upload-progress.js';
+import { isWorkspaceShown, setDropZone, setFailureStatus, setStatus } from './views.js';
 
 // Waits before the first to fourth retry of one file; the fifth failure is final.
 export const retryDelays = [15000, 30000, 60000, 120000];
-
-const SUCCESS_DISPLAY_MS = 3000;
-const FAILURE_DISPLAY_MS = 5000;
 
 // Phrases of the core's messages that ask the user to try again, whatever the
 // error's type says.
@@ -28,6 +30,7 @@ export function isRetryableUploadError(error) {
 
 export function enqueuePaths(paths) {
   for (const path of paths) uiState.queuedPaths.add(path);
+  pendingUploadsChanged();
   processQueue();
 }
 
@@ -43,6 +46,17 @@ function canStartBatch() {
   return uiState.appReady && !uiState.uploading && isWorkspaceShown();
 }
 
+// The batch being sent, while one is.
+let running = null;
+
+export function cancelFile(path) {
+  running?.cancel(path);
+}
+
+export function cancelBatch() {
+  running?.cancelAll();
+}
+
 export async function runUploadBatch(paths) {
   if (paths.length === 0) return;
   if (!canStartBatch()) {
@@ -50,6 +64,9 @@ export async function runUploadBatch(paths) {
     return;
   }
   uiState.uploading = true;
+  uiState.preparingPaths = paths;
+  uiState.failedPaths = [];
+  setDropActions({ cancel: false, retry: false });
   clearUploadRows();
   clearBatchNote();
   setDropZone('uploading', 'Preparing files', 'ZIP files will be expanded first');
@@ -59,88 +76,106 @@ export async function runUploadBatch(paths) {
     // An archive may hold one name twice; its file is sent, and counted, once.
     files = [...new Set(await invoke('expand_upload_paths', { paths }))];
   } catch (error) {
-    uiState.uploading = false;
+    endBatch();
     const message = errorMessage(error);
     setDropZone('error', 'Could not prepare files', message);
     setFailureStatus(message || 'Could not prepare files');
     return;
   }
+  uiState.preparingPaths = [];
   if (files.length === 0) {
-    uiState.uploading = false;
+    endBatch();
     setDropZone('error', 'No files found', 'The selected ZIP did not contain uploadable files');
     setFailureStatus('No files found');
     return;
   }
 
   for (const path of files) setUploadRow(path, 'queued', 'Queued');
+  pendingUploadsChanged();
+  startBatchProgress(files);
   setDropZone('uploading', `Uploading 0 of ${files.length}`, 'Please keep the app open');
-  const tally = await uploadOneByOne(files);
-  uiState.uploading = false;
-  showSummary(files.length, tally);
+  setDropActions({ cancel: true, retry: false });
+  running = new RunningBatch();
+  const outcomes = await uploadOneByOne(files, running);
+  endBatch();
+  uiState.failedPaths = files.filter((path) => outcomes.get(path) === 'failed');
+  showBatchSummary(files.length, outcomes);
+  setDropActions({ cancel: false, retry: uiState.failedPaths.length > 0 });
 }
 
-async function uploadOneByOne(files) {
+function endBatch() {
+  running = null;
+  uiState.uploading = false;
+  uiState.preparingPaths = [];
+  endBatchProgress();
+  pendingUploadsChanged();
+}
+
+async function uploadOneByOne(files, batch) {
   const total = files.length;
-  const tally = { uploaded: 0, failed: 0 };
   const retryCounts = new Map();
-  const finished = new Set();
   // First attempts (due at 0) keep the expansion's order and all come before
   // any retry.
   const workList = new DueQueue();
   for (const path of files) workList.push(0, path);
 
-  while (workList.size > 0) {
-    const { dueAt: retryAt, value: path } = workList.pop();
+  while (workList.size > 0 && !batch.stopped) {
+    const { dueAt: retryAt, value: path } = workList.peek();
+    if (batch.outcomes.has(path)) {
+      workList.pop();
+      continue;
+    }
     const wait = retryAt - Date.now();
     if (wait > 0) {
       setStatus(`Waiting ${Math.ceil(wait / 1000)}s before retrying delayed uploads`);
-      await sleep(wait);
+      await batch.pause(wait);
+      continue;
     }
-    if (finished.has(path)) continue;
+    workList.pop();
 
     const name = baseName(path);
-    const position = Math.min(tally.uploaded + tally.failed + 1, total);
+    const position = Math.min(batch.outcomes.size + 1, total);
     setStatus(`Uploading ${position} of ${total}: ${name}`);
     setDropZone('uploading', `Uploading ${position} of ${total}`, name);
     setUploadRow(path, 'uploading', 'Uploading');
 
+    let result;
+    batch.sending = path;
     try {
-      await invoke('upload_file', { filePath: path, windowVisible: true });
+      result = await invoke('upload_file', { filePath: path, windowVisible: true });
     } catch (error) {
       const retries = retryCounts.get(path) ?? 0;
-      if (isRetryableUploadError(error) && retries < retryDelays.length) {
+      if (batch.cancelAsked.has(path) || normalizeError(error).type === 'Cancelled') {
+        batch.settle(path, 'cancelled');
+      } else if (isRetryableUploadError(error) && retries < retryDelays.length) {
         const delay = retryDelays[retries];
         retryCounts.set(path, retries + 1);
+        fileWaiting(path);
         setUploadRow(path, 'delayed', retries === 0 ? 'Delayed' : 'Queued');
         setStatus(`Delayed ${name}; retrying in ${delay / 1000}s`);
         workList.push(Date.now() + delay, path);
       } else {
         const message = errorMessage(error);
-        tally.failed += 1;
-        finished.add(path);
-        setUploadRow(path, 'failed', message || 'Failed');
+        batch.settle(path, 'failed', message || 'Failed');
         setFailureStatus(message || `Failed: ${name}`);
       }
       continue;
+    } finally {
+      batch.sending = null;
     }
-    tally.uploaded += 1;
-    finished.add(path);
-    setUploadRow(path, 'complete', 'Uploaded');
+    // The backend had the whole file before any cancel reached it.
+    fileSent(path, result?.size_bytes);
+    batch.settle(path, 'uploaded');
   }
-  return tally;
+  return batch.outcomes;
 }
 
-function showSummary(total, { uploaded, failed }) {
-  if (failed > 0) {
-    setDropZone('error', `${failed} failed`, `${uploaded} uploaded`);
-    setFailureStatus(`${uploaded} uploaded, ${failed} failed`);
-    returnToReadyDropZoneAfter(FAILURE_DISPLAY_MS);
-    return;
-  }
-  const filesUploaded = total === 1 ? '1 file uploaded' : `${total} files uploaded`;
-  setDropZone('success', total === 1 ? 'Uploaded' : filesUploaded, 'Processing in Corvane');
-  setStatus(filesUploaded);
-  returnToReadyDropZoneAfter(SUCCESS_DISPLAY_MS);
+export function retryFailed() {
+  if (uiState.uploading || uiState.failedPaths.length === 0) return;
+  const failed = uiState.failedPaths;
+  uiState.failedPaths = [];
+  setDropActions({ cancel: false, retry: false });
+  enqueuePaths(failed);
 }
 
 // The core's own progress events; they touch only the status line.
@@ -148,8 +183,4 @@ export function showUploadStatus({ payload }) {
   const { kind, filename, message } = payload ?? {};
   if (kind === 'complete') setStatus(`${filename} uploaded`);
   if (kind === 'failed') setFailureStatus(message || `Failed: ${filename}`);
-}
-
-function sleep(ms) {
-  return new Promise((resolve) => setTimeout(resolve, ms));
 }

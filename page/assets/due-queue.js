@@ -21,6 +21,13 @@ export class DueQueue {
     }
   }
 
+  // The earliest entry as { dueAt, value }, left in place; undefined when
+  // there is none.
+  peek() {
+    const earliest = this.#heap[0];
+    return earliest && { dueAt: earliest.dueAt, value: earliest.value };
+  }
+
   // The earliest entry as { dueAt, value }, or undefined when there is none.
   pop() {
     const heap = this.#heap;

@@ -6,6 +6,13 @@ import { setFailureStatus, setStatus } from './views.js';
 
 const selector = () => document.getElementById('graph-selector');
 
+// The graphs' own names, without the selector's mark of the default one.
+const labels = new Map();
+
+export function activeGraphLabel() {
+  return labels.get(uiState.activeGraphId) ?? '';
+}
+
 export async function loadGraphs() {
   const graphs = await invoke('list_graphs');
   const active = await invoke('get_active_graph');
@@ -24,6 +31,8 @@ function chooseActiveId(graphs, active) {
 
 function fillSelector(graphs) {
   const select = selector();
+  labels.clear();
+  for (const graph of graphs) labels.set(graph.id, graph.label);
   select.replaceChildren(...graphs.map((graph) => {
     const label = graph.is_default ? `${graph.label} \u2605` : graph.label;
     const isActive = graph.id === uiState.activeGraphId;

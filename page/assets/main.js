@@ -1,12 +1,16 @@
 // Start-up: wire every handler, then decide between the two views.
-import { showUploadStatus } from './batch.js';
+import { cancelBatch, cancelFile, retryFailed, showUploadStatus } from './batch.js';
 import { showLeftOutFiles } from './batch-note.js';
 import { invoke, listen } from './bridge.js';
+import { registerDropActions } from './drop-actions.js';
 import { errorMessage } from './errors.js';
 import { registerGraphSelector } from './graphs.js';
 import { registerPathIntake, subscribeToOpenedFiles, subscribeToWindowDrops } from './path-intake.js';
+import { registerResumePanel } from './resume-panel.js';
 import { registerSettingsMenu } from './settings-menu.js';
 import { hasSignInStarted, prefillSavedEmail, registerSignInForm, showSessionExpired } from './signin.js';
+import { onRowCancel } from './upload-list.js';
+import { recordUploadProgress } from './upload-progress.js';
 import { showReadyDropZone, showSignIn } from './views.js';
 import { enterWorkspaceAndCatchUp } from './workspace.js';
 
@@ -15,8 +19,12 @@ async function start() {
   registerGraphSelector();
   registerPathIntake();
   registerSettingsMenu();
+  registerDropActions({ onCancel: cancelBatch, onRetry: retryFailed });
+  registerResumePanel();
+  onRowCancel(cancelFile);
 
   listen('upload-status', showUploadStatus);
+  listen('upload-progress', recordUploadProgress);
   listen('unsupported-files-left-out', showLeftOutFiles);
   listen('auth-required', showSessionExpired);
   subscribeToOpenedFiles();

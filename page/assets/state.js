@@ -7,4 +7,10 @@ export const uiState = {
   // A Set keeps the order of arrival and finds a repeated path in one look-up.
   queuedPaths: new Set(),
   uploadRows: new Map(),
+  // The running batch's paths while the core expands them into its files.
+  preparingPaths: [],
+  // The files that failed in the last batch, for Retry failed.
+  failedPaths: [],
+  // What an earlier run left unsent, until the user resumes or discards it.
+  leftFromLastTime: [],
 };

@@ -5,6 +5,13 @@ import { baseName } from './paths.js';
 import { uiState } from './state.js';
 import { VirtualList } from './virtual-list.js';
 
+// A file in one of these states is still to be sent, so it can be taken out.
+const CANCELLABLE = new Set(['queued', 'delayed', 'uploading']);
+
+export function isUnfinishedStatus(status) {
+  return CANCELLABLE.has(status);
+}
+
 let rows = null;
 const rowList = () => {
   rows ??= new VirtualList(document.getElementById('upload-list'), { createRow, fillRow });
@@ -14,12 +21,13 @@ const rowList = () => {
 export function setUploadRow(path, status, stateText) {
   const text = stateText || status;
   let row = uiState.uploadRows.get(path);
+  // Every attempt counts its bytes from 0 again.
+  const percent = status === 'uploading' ? 0 : null;
   if (row) {
-    row.status = status;
-    row.text = text;
+    Object.assign(row, { status, text, percent });
     rowList().update(row.index);
   } else {
-    row = { path, status, text, index: -1 };
+    row = { path, status, text, percent, index: -1 };
     row.index = rowList().append(row);
     uiState.uploadRows.set(path, row);
     showRowCount();
@@ -27,10 +35,28 @@ export function setUploadRow(path, status, stateText) {
   rowList().reveal(row.index);
 }
 
+// Progress only rewrites the row if it is in the document, and never moves
+// the list: the user may be reading elsewhere in it.
+export function setUploadRowPercent(path, percent) {
+  const row = uiState.uploadRows.get(path);
+  if (!row || row.status !== 'uploading' || row.percent === percent) return;
+  row.percent = percent;
+  rowList().update(row.index);
+}
+
 export function clearUploadRows() {
   uiState.uploadRows.clear();
   rowList().clear();
   showRowCount();
+}
+
+// The list's cancel controls come and go with the rows, so one listener on
+// the list answers them all.
+export function onRowCancel(handler) {
+  document.getElementById('upload-list').addEventListener('click', (event) => {
+    const control = event.target.closest('.upload-cancel');
+    if (control) handler(control.closest('.upload-row').dataset.path);
+  });
 }
 
 // The expansion lists a batch's rows in one go; the counter is written once
@@ -52,16 +78,48 @@ function createRow() {
   name.className = 'upload-name';
   const state = document.createElement('span');
   state.className = 'upload-state';
-  row.append(name, state);
+  const percent = document.createElement('span');
+  percent.className = 'upload-percent';
+  // The bar tells assistive technology the same; ten announcements a
+  // second would drown everything else out.
+  percent.setAttribute('aria-hidden', 'true');
+  const bar = document.createElement('span');
+  bar.className = 'upload-progress';
+  bar.setAttribute('role', 'progressbar');
+  bar.setAttribute('aria-valuemin', '0');
+  bar.setAttribute('aria-valuemax', '100');
+  bar.append(document.createElement('span'));
+  const cancel = document.createElement('button');
+  cancel.className = 'upload-cancel';
+  cancel.type = 'button';
+  cancel.textContent = '\u00d7';
+  row.append(name, state, percent, bar, cancel);
   return row;
 }
 
-function fillRow(element, { path, status, text }) {
-  const [nameElement, stateElement] = element.children;
+function fillRow(element, { path, status, text, percent }) {
+  const [nameElement, stateElement, percentElement, bar, cancel] = element.children;
   const name = baseName(path);
-  if (nameElement.textContent !== name) nameElement.textContent = name;
+  if (nameElement.textContent !== name) {
+    nameElement.textContent = name;
+    cancel.setAttribute('aria-label', `Cancel ${name}`);
+  }
+  element.dataset.path = path;
   element.dataset.status = status;
-  stateElement.textContent = text;
-  // A long failure message is cut to fit the row; the tooltip has it whole.
-  stateElement.title = text;
+  // Progress rewrites the row up to ten times a second: the row text only
+  // when it has changed, so that it is not announced again each time.
+  if (stateElement.textContent !== text) {
+    stateElement.textContent = text;
+    // A long failure message is cut to fit the row; the tooltip has it whole.
+    stateElement.title = text;
+  }
+  const sending = percent !== null && percent !== undefined;
+  percentElement.hidden = !sending;
+  bar.hidden = !sending;
+  if (sending) {
+    percentElement.textContent = `${percent}%`;
+    bar.setAttribute('aria-valuenow', String(percent));
+    bar.firstChild.style.transform = `scaleX(${percent / 100})`;
+  }
+  cancel.hidden = !CANCELLABLE.has(status);
 }

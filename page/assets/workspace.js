@@ -3,10 +3,12 @@
 import { processQueue } from './batch.js';
 import { loadGraphs } from './graphs.js';
 import { drainOpenedFiles } from './path-intake.js';
+import { loadLeftFromLastTime } from './resume-panel.js';
 import { showReadyDropZone, showWorkspace } from './views.js';
 
 export async function enterWorkspace() {
   await loadGraphs();
+  await loadLeftFromLastTime();
   showWorkspace();
   showReadyDropZone();
 }

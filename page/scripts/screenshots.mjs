@@ -1,6 +1,7 @@
 // Renders both views at the window's normal size, at a compact height and
 // as the window opens on a 1366x768 laptop screen, with representative
-// content, so the look can be checked by eye.
+// content (a file being sent, a batch with failures, files left from last
+// time), so the look can be checked by eye.
 // Usage: node scripts/screenshots.mjs OUTPUT_DIR
 import { mkdir } from 'node:fs/promises';
 import { join, resolve } from 'node:path';
@@ -61,6 +62,41 @@ async function readyUploadView(harness, size) {
   return harness.open(UPLOAD_SCRIPT, size);
 }
 
+// The file in hand at about 40 %, with the cancel controls.
+async function uploadProgressView(harness, size) {
+  const driver = await harness.open({
+    answers: SIGNED_IN,
+    uploads: {
+      '/Users/ada/Documents/budget.csv': [{ ok: { size_bytes: 1_240_000 } }],
+      '/Users/ada/Documents/notes.md': [{ ok: { size_bytes: 12_400 } }],
+      '/Users/ada/Movies/interview.mov': [{ hold: true }],
+    },
+  }, size);
+  await driver.dropPaths(['/Users/ada/Documents/budget.csv', '/Users/ada/Documents/notes.md', '/Users/ada/Movies/interview.mov']);
+  await driver.emit('upload-progress', {
+    filename: 'interview.mov',
+    filePath: '/Users/ada/Movies/interview.mov',
+    sentBytes: 18_200_000,
+    totalBytes: 45_500_000,
+  });
+  return driver;
+}
+
+// A batch that ended with failures offers to try them again.
+async function retryFailedView(harness, size) {
+  const driver = await harness.open({ ...UPLOAD_SCRIPT, uploads: { ...UPLOAD_SCRIPT.uploads, '/Users/ada/Movies/interview.mov': [] } }, size);
+  await driver.dropPaths(UPLOAD_PATHS);
+  // notes.md's four retries, 15 + 30 + 60 + 120 s apart; the summary stays 5 s.
+  await driver.advance(225_000);
+  return driver;
+}
+
+async function resumeView(harness, size) {
+  return harness.open({
+    answers: { ...SIGNED_IN, load_pending_uploads: [{ ok: UPLOAD_PATHS.slice(1) }] },
+  }, size);
+}
+
 async function uploadViewWithMenu(harness, size) {
   const driver = await uploadView(harness, size);
   await driver.click('#menu-button');
@@ -72,6 +108,9 @@ const VIEWS = [
   ['upload-ready', readyUploadView],
   ['upload', uploadView],
   ['upload-menu', uploadViewWithMenu],
+  ['upload-progress', uploadProgressView],
+  ['upload-retry-failed', retryFailedView],
+  ['upload-resume', resumeView],
 ];
 
 await mkdir(outputDir, { recursive: true });

@@ -2,12 +2,14 @@ import assert from 'node:assert/strict';
 import { describe, test } from 'node:test';
 import { DueQueue } from '../assets/due-queue.js';
 
-// Each step either adds [dueAt, value] or takes the next entry ('pop').
+// Each step either adds [dueAt, value], takes the next entry ('pop') or
+// looks at it without taking it ('peek').
 function run(steps) {
   const queue = new DueQueue();
   const taken = [];
   for (const step of steps) {
     if (step === 'pop') taken.push(queue.pop());
+    else if (step === 'peek') taken.push(queue.peek());
     else queue.push(...step);
   }
   while (queue.size > 0) taken.push(queue.pop());
@@ -36,9 +38,14 @@ describe('DueQueue', () => {
       taken: [[0, 'A'], [0, 'B'], [0, 'C'], [15, 'A'], [15, 'C'], [45, 'B']],
     },
     {
+      name: 'a look at the earliest leaves it first in line',
+      steps: [[20, 'b'], [10, 'a'], 'peek', [10, 'c'], 'peek', 'pop', 'peek'],
+      taken: [[10, 'a'], [10, 'a'], [10, 'a'], [10, 'c'], [10, 'c'], [20, 'b']],
+    },
+    {
       name: 'nothing to take from an empty queue',
-      steps: ['pop'],
-      taken: [undefined],
+      steps: ['peek', 'pop'],
+      taken: [undefined, undefined],
     },
   ];
   for (const { name, steps, taken } of cases) {

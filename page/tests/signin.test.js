@@ -20,7 +20,10 @@ describe('signing in', () => {
 
     const logins = await driver.calls('login');
     assert.deepEqual(logins.map((call) => call.args), [{ email: 'ada@example.com', password: 'correct horse' }]);
-    assert.deepEqual((await driver.callNames()).slice(-4), ['login', 'list_graphs', 'get_active_graph', 'drain_opened_files']);
+    assert.deepEqual(
+      (await driver.callNames()).slice(-5),
+      ['login', 'list_graphs', 'get_active_graph', 'load_pending_uploads', 'drain_opened_files'],
+    );
     const shown = await driver.snapshot();
     assert.equal(shown.view, 'upload');
     assert.equal(shown.password, '');

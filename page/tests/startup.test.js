@@ -69,14 +69,17 @@ describe('start-up without a usable session', () => {
 });
 
 describe('start-up with a session', () => {
-  test('loads the graphs, shows the upload view and drains opened files, in that order', async () => {
+  test('loads the graphs and the files left from last time, shows the upload view and drains opened files, in that order', async () => {
     const driver = await harness.open({ answers: SIGNED_IN });
     const shown = await driver.snapshot();
     assert.equal(shown.view, 'upload');
     assert.equal(shown.status, 'Ready');
     assert.deepEqual(shown.dropZone, READY_DROP_ZONE);
     assert.equal(shown.graphs.options.length, GRAPHS.length);
-    assert.deepEqual(await driver.callNames(), ['check_session', 'list_graphs', 'get_active_graph', 'drain_opened_files']);
+    assert.deepEqual(
+      await driver.callNames(),
+      ['check_session', 'list_graphs', 'get_active_graph', 'load_pending_uploads', 'drain_opened_files'],
+    );
     assert.deepEqual(driver.errors, []);
   });
 

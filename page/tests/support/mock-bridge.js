@@ -76,6 +76,17 @@ export function installMockBridge(script) {
     expand_upload_paths: (args) => args.paths,
     upload_file: (args) => ({ success: true, file_id: `id-${args.filePath}`, filename: args.filePath, graph_id: 'default' }),
     drain_opened_files: () => [],
+    load_pending_uploads: () => [],
+    restore_pending_uploads: () => [],
+    // As the core does: a held upload of that path answers Cancelled at once.
+    cancel_upload: (args) => {
+      const index = held.findIndex((entry) => entry.name === 'upload_file' && entry.filePath === args.filePath);
+      if (index >= 0) {
+        const filename = args.filePath.split('/').pop();
+        held.splice(index, 1)[0].deliver({ err: { type: 'Cancelled', message: 'Upload cancelled.', filename } });
+      }
+      return null;
+    },
     openDialog: () => null,
   };
 
@@ -90,7 +101,7 @@ export function installMockBridge(script) {
     const outcome = takeOutcome(queue) ?? { ok: DEFAULT_ANSWERS[name]?.(args) ?? null };
     return new Promise((resolve, reject) => {
       const deliver = (result) => ('err' in result ? reject(result.err) : resolve(result.ok));
-      if (outcome.hold) held.push({ name, deliver });
+      if (outcome.hold) held.push({ name, filePath: args?.filePath, deliver });
       else deliver(outcome);
     });
   }

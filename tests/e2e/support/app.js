@@ -118,6 +118,13 @@ export async function launchApp({ args = [], cwd, home, apiBaseUrl = 'http://127
         second.on('exit', (code) => resolveRun(code));
       });
     },
+    // Ends the app as a crash or a power cut would: nothing of it runs on
+    // to save or finish anything. The home stays for the next start.
+    async kill() {
+      browser.disconnect();
+      child.kill('SIGKILL');
+      return exited;
+    },
     async stop() {
       browser.disconnect();
       if (child.exitCode === null && child.signalCode === null) child.kill('SIGKILL');

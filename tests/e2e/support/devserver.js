@@ -31,9 +31,10 @@ function readBanner(child) {
   });
 }
 
-export async function startDevServer() {
+// `args` are more of its options, such as a fault switch.
+export async function startDevServer({ args = [] } = {}) {
   const dataDir = await mkdtemp(join(tmpdir(), 'corvane-e2e-server-'));
-  const child = spawn(serverBinary, ['--port', '0', '--data-dir', dataDir], { stdio: ['ignore', 'pipe', 'pipe'] });
+  const child = spawn(serverBinary, ['--port', '0', '--data-dir', dataDir, ...args], { stdio: ['ignore', 'pipe', 'pipe'] });
   const exited = new Promise((resolveExit) => child.on('exit', resolveExit));
   let banner;
   try {

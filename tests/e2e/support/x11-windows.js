@@ -14,7 +14,15 @@ export function ask(X, request, ...args) {
 // `display` is an X display name such as ":5"; without it, $DISPLAY.
 export function connect(display) {
   return new Promise((resolve, reject) => {
-    const client = x11.createClient({ display }, (error, connected) => (error ? reject(error) : resolve(connected)));
+    const client = x11.createClient({ display }, (error, connected) => {
+      if (error) return reject(error);
+      // The library starts every client on one shared table of atoms and
+      // adds what each one interns to it. An X server forgets its atoms when
+      // its last client leaves, so a later client would send a stale number
+      // for a name an earlier one interned: each gets a table of its own.
+      connected.client.atoms = { ...connected.client.atoms };
+      return resolve(connected);
+    });
     client.on('error', reject);
   });
 }

@@ -1,0 +1,16 @@
+// The buttons inside the drop zone's frame: Cancel while a batch runs, Retry
+// failed after one that had failures. They sit beside the drop zone rather
+// than in it, as a button cannot hold another.
+const element = (id) => document.getElementById(id);
+
+export function setDropActions({ cancel, retry }) {
+  element('cancel-uploads').hidden = !cancel;
+  element('retry-failed').hidden = !retry;
+  // The drop zone leaves room at its foot for the buttons that are shown.
+  element('drop-frame').dataset.actions = String(cancel || retry);
+}
+
+export function registerDropActions({ onCancel, onRetry }) {
+  element('cancel-uploads').addEventListener('click', onCancel);
+  element('retry-failed').addEventListener('click', onRetry);
+}

@@ -1,0 +1,67 @@
+// The list of files not yet sent, kept by the core so that a quit, a crash
+// or a reboot does not lose them: what the running batch has still to send,
+// what waits for the next batches, and what was left from last time while
+// the user has not yet said whether to resume it.
+//
+// The list is saved whenever it changes, but one save at a time: changes
+// that come while a save is on its way are saved together after it, so a
+// batch of a thousand small files does not send a thousand lists.
+import { invoke } from './bridge.js';
+import { uiState } from './state.js';
+import { isUnfinishedStatus } from './upload-list.js';
+
+let saving = false;
+let changedSinceSave = false;
+// What the core keeps, as last read or saved; null when not known (before
+// the list was read, or after a save or a read that failed).
+let lastSaved = null;
+
+// The list the core keeps for the signed-in account; empty when it cannot
+// be read, which leaves nothing to offer and nothing worse.
+export async function loadPendingUploads() {
+  try {
+    lastSaved = (await invoke('load_pending_uploads')) ?? [];
+  } catch {
+    lastSaved = null;
+  }
+  return lastSaved ?? [];
+}
+
+export function pendingUploadsChanged() {
+  changedSinceSave = true;
+  if (saving || !uiState.appReady) return;
+  saving = true;
+  // After the current task, so that one step's several changes are one save.
+  queueMicrotask(saveWhileChanged);
+}
+
+async function saveWhileChanged() {
+  while (changedSinceSave && uiState.appReady) {
+    changedSinceSave = false;
+    const paths = pendingPaths();
+    if (sameList(paths, lastSaved)) continue;
+    try {
+      lastSaved = paths;
+      await invoke('save_pending_uploads', { paths });
+    } catch {
+      // Signed out meanwhile, or the state folder is unwritable: the batch
+      // goes on all the same, and the next change tries again.
+      lastSaved = null;
+    }
+  }
+  saving = false;
+}
+
+export function pendingPaths() {
+  const paths = new Set(uiState.leftFromLastTime);
+  for (const path of uiState.preparingPaths) paths.add(path);
+  for (const row of uiState.uploadRows.values()) {
+    if (uiState.uploading && isUnfinishedStatus(row.status)) paths.add(row.path);
+  }
+  for (const path of uiState.queuedPaths) paths.add(path);
+  return [...paths];
+}
+
+function sameList(paths, other) {
+  return other !== null && paths.length === other.length && paths.every((path, index) => path === other[index]);
+}

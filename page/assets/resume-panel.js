@@ -1,0 +1,49 @@
+// The offer, once signed in, to send what an earlier run left unsent.
+import { enqueuePaths } from './batch.js';
+import { invoke } from './bridge.js';
+import { errorMessage } from './errors.js';
+import { loadPendingUploads, pendingUploadsChanged } from './pending-uploads.js';
+import { uiState } from './state.js';
+import { setFailureStatus } from './views.js';
+
+const element = (id) => document.getElementById(id);
+
+// Before the upload view opens, so that no batch saves its own list over
+// the one kept from last time before it is read.
+export async function loadLeftFromLastTime() {
+  uiState.leftFromLastTime = await loadPendingUploads();
+  showPanel();
+}
+
+function showPanel() {
+  const count = uiState.leftFromLastTime.length;
+  element('resume-panel').hidden = count === 0;
+  let text = '';
+  if (count === 1) text = "1 file from last time wasn't uploaded";
+  else if (count > 1) text = `${count} files from last time weren't uploaded`;
+  element('resume-text').textContent = text;
+}
+
+async function resume() {
+  let paths;
+  try {
+    paths = await invoke('restore_pending_uploads');
+  } catch (error) {
+    setFailureStatus(errorMessage(error) || 'Could not resume the uploads');
+    return;
+  }
+  uiState.leftFromLastTime = [];
+  showPanel();
+  enqueuePaths(paths ?? []);
+}
+
+function discard() {
+  uiState.leftFromLastTime = [];
+  showPanel();
+  pendingUploadsChanged();
+}
+
+export function registerResumePanel() {
+  element('resume-uploads').addEventListener('click', resume);
+  element('discard-uploads').addEventListener('click', discard);
+}

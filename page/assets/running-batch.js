@@ -1,0 +1,81 @@
+// One batch while it runs: what became of each of its files, the file in
+// hand, and the user's cancels, which may come at any moment of it.
+import { invoke } from './bridge.js';
+import { setDropActions } from './drop-actions.js';
+import { pendingUploadsChanged } from './pending-uploads.js';
+import { uiState } from './state.js';
+import { setUploadRow } from './upload-list.js';
+import { fileDropped } from './upload-progress.js';
+
+const ROW_OF_OUTCOME = {
+  uploaded: ['complete', 'Uploaded'],
+  failed: ['failed', 'Failed'],
+  cancelled: ['cancelled', 'Cancelled'],
+};
+
+export class RunningBatch {
+  // Path to 'uploaded', 'failed' or 'cancelled', once the file is done with.
+  outcomes = new Map();
+  // Files the user took out while they were being sent.
+  cancelAsked = new Set();
+  sending = null;
+  stopped = false;
+  #wake = null;
+
+  // Waits up to ms; a cancel ends the wait early.
+  pause(ms) {
+    return new Promise((resolve) => {
+      const timer = setTimeout(resolve, ms);
+      this.#wake = () => {
+        clearTimeout(timer);
+        resolve();
+      };
+    });
+  }
+
+  #wakeUp() {
+    this.#wake?.();
+    this.#wake = null;
+  }
+
+  // text: the row's text, when not the outcome's own.
+  settle(path, outcome, text) {
+    this.outcomes.set(path, outcome);
+    if (outcome !== 'uploaded') fileDropped(path);
+    const [status, rowText] = ROW_OF_OUTCOME[outcome];
+    setUploadRow(path, status, text ?? rowText);
+    pendingUploadsChanged();
+  }
+
+  // Takes one file out. A file being sent is stopped by the core; its upload
+  // then answers for itself.
+  cancel(path) {
+    if (this.outcomes.has(path) || !uiState.uploadRows.has(path)) return;
+    if (this.sending === path) {
+      this.#stopSending(path);
+      return;
+    }
+    this.settle(path, 'cancelled');
+    this.#wakeUp();
+  }
+
+  // Ends the batch: the file being sent is stopped, the files still in line
+  // or waiting for another attempt are taken out.
+  cancelAll() {
+    if (this.stopped) return;
+    this.stopped = true;
+    setDropActions({ cancel: false, retry: false });
+    for (const path of uiState.uploadRows.keys()) {
+      if (path === this.sending) this.#stopSending(path);
+      else if (!this.outcomes.has(path)) this.settle(path, 'cancelled');
+    }
+    this.#wakeUp();
+  }
+
+  #stopSending(path) {
+    if (this.cancelAsked.has(path)) return;
+    this.cancelAsked.add(path);
+    // Null whether or not the upload was still running; nothing to report.
+    invoke('cancel_upload', { filePath: path }).catch(() => {});
+  }
+}

@@ -1,0 +1,182 @@
+import assert from 'node:assert/strict';
+import { after, before, describe, test } from 'node:test';
+import { formatBytes } from '../assets/byte-sizes.js';
+import { SIGNED_IN, startHarness } from './support/harness.js';
+
+let harness;
+before(async () => { harness = await startHarness(); });
+after(() => harness.close());
+
+const A = '/files/A.pdf';
+const B = '/files/B.docx';
+const NETWORK = { type: 'Network', message: 'Upload interrupted. Check your connection and try again.' };
+
+function openSignedIn(script = {}) {
+  return harness.open({ ...script, answers: { ...SIGNED_IN, ...script.answers } });
+}
+
+const progressOf = (path, sentBytes, totalBytes) =>
+  ({ filename: path.split('/').pop(), filePath: path, sentBytes, totalBytes });
+
+// The progress shown on each row in the document, and beside the status line.
+function readProgress(driver) {
+  return driver.page.evaluate(() => {
+    const batch = document.getElementById('batch-progress');
+    return {
+      rows: [...document.querySelectorAll('#upload-list .upload-row')].map((row) => {
+        const bar = row.querySelector('[role="progressbar"]');
+        const percent = row.querySelector('.upload-percent');
+        return {
+          name: row.querySelector('.upload-name').textContent,
+          text: row.querySelector('.upload-state').textContent,
+          bar: bar.hidden ? null : bar.getAttribute('aria-valuenow'),
+          percent: percent.hidden ? null : percent.textContent,
+        };
+      }),
+      batch: batch.hidden ? null : batch.textContent,
+      status: document.getElementById('status-text').textContent,
+      subtitle: document.getElementById('drop-subtitle').textContent,
+    };
+  });
+}
+
+describe('byte counts', () => {
+  const cases = [
+    [0, '0 B'],
+    [999, '999 B'],
+    [1000, '1.0 KB'],
+    [18_200_000, '18.2 MB'],
+    [64_000_000, '64.0 MB'],
+    // Rounds up into the next unit instead of reading "1000.0 KB".
+    [999_960, '1.0 MB'],
+    [52_428_800, '52.4 MB'],
+    [3_500_000_000, '3.5 GB'],
+  ];
+  for (const [bytes, text] of cases) {
+    test(`${bytes} bytes read "${text}"`, () => assert.equal(formatBytes(bytes), text));
+  }
+});
+
+describe('progress of the file being sent', () => {
+  test('the row shows its bar and percentage, the status line and subtitle stay as they were', async () => {
+    const driver = await openSignedIn({ uploads: { [A]: [{ hold: true }] } });
+    await driver.dropPaths([A]);
+    let shown = await readProgress(driver);
+    assert.deepEqual(shown.rows, [{ name: 'A.pdf', text: 'Uploading', bar: '0', percent: '0%' }]);
+
+    await driver.emit('upload-progress', progressOf(A, 7_280_000, 18_200_000));
+    shown = await readProgress(driver);
+    assert.deepEqual(shown.rows, [{ name: 'A.pdf', text: 'Uploading', bar: '40', percent: '40%' }]);
+    assert.equal(shown.batch, '7.3 MB of 18.2 MB');
+    assert.equal(shown.status, 'Uploading 1 of 1: A.pdf');
+    assert.equal(shown.subtitle, 'A.pdf');
+
+    await driver.emit('upload-progress', progressOf(A, 18_200_000, 18_200_000));
+    assert.deepEqual((await readProgress(driver)).rows[0], { name: 'A.pdf', text: 'Uploading', bar: '100', percent: '100%' });
+
+    await driver.release('upload_file', { ok: { size_bytes: 18_200_000 } });
+    shown = await readProgress(driver);
+    assert.deepEqual(shown.rows, [{ name: 'A.pdf', text: 'Uploaded', bar: null, percent: null }]);
+    assert.equal(shown.batch, null, 'the batch bytes go with the batch');
+  });
+
+  test('the batch bytes count every file, whole once all sizes are known', async () => {
+    const driver = await openSignedIn({ uploads: { [A]: [{ hold: true }], [B]: [{ hold: true }] } });
+    await driver.dropPaths([A, B]);
+    assert.equal((await readProgress(driver)).batch, '0 B sent');
+    await driver.emit('upload-progress', progressOf(A, 500, 1000));
+    assert.equal((await readProgress(driver)).batch, '500 B sent', "B's size is not known yet");
+    await driver.release('upload_file', { ok: { size_bytes: 1000 } });
+    await driver.emit('upload-progress', progressOf(B, 1000, 3000));
+    const shown = await readProgress(driver);
+    assert.equal(shown.batch, '2.0 KB of 4.0 KB');
+    assert.deepEqual(shown.rows.map((row) => row.bar), [null, '33']);
+  });
+
+  test('files that failed for good or were cancelled leave the batch bytes', async () => {
+    const C = '/files/C.txt';
+    const driver = await openSignedIn({
+      uploads: { [A]: [{ err: { type: 'File', message: 'File type not supported.' } }], [B]: [{ hold: true }] },
+    });
+    await driver.dropPaths([A, B, C]);
+    await driver.page.evaluate(() => {
+      [...document.querySelectorAll('.upload-row')].find((row) => row.dataset.path.endsWith('C.txt'))
+        .querySelector('.upload-cancel').click();
+    });
+    await driver.emit('upload-progress', progressOf(B, 500, 1000));
+    assert.equal((await readProgress(driver)).batch, '500 B of 1.0 KB');
+  });
+
+  test('another attempt starts from 0, and a file waiting for it shows no bar', async () => {
+    const driver = await openSignedIn({ uploads: { [A]: [{ hold: true }, { hold: true }] } });
+    await driver.dropPaths([A]);
+    await driver.emit('upload-progress', progressOf(A, 600, 1000));
+    await driver.release('upload_file', { err: NETWORK });
+    let shown = await readProgress(driver);
+    assert.deepEqual(shown.rows, [{ name: 'A.pdf', text: 'Delayed', bar: null, percent: null }]);
+    assert.equal(shown.batch, '0 B of 1.0 KB', 'bytes of a failed attempt no longer count as sent');
+
+    await driver.advance(15000);
+    shown = await readProgress(driver);
+    assert.deepEqual(shown.rows, [{ name: 'A.pdf', text: 'Uploading', bar: '0', percent: '0%' }]);
+  });
+
+  test('events of a path outside the batch change nothing', async () => {
+    const driver = await openSignedIn({ uploads: { [A]: [{ hold: true }] } });
+    await driver.dropPaths([A]);
+    await driver.emit('upload-progress', progressOf('/elsewhere/other.pdf', 10, 20));
+    await driver.emit('upload-progress', null);
+    const shown = await readProgress(driver);
+    assert.deepEqual(shown.rows, [{ name: 'A.pdf', text: 'Uploading', bar: '0', percent: '0%' }]);
+    assert.equal(shown.batch, '0 B sent');
+    assert.deepEqual(driver.errors, []);
+  });
+});
+
+describe('painting progress', () => {
+  test('many events before a frame are painted once, with the latest numbers', async () => {
+    const driver = await openSignedIn({ uploads: { [A]: [{ hold: true }] } });
+    await driver.dropPaths([A]);
+    const beforeFrame = await driver.page.evaluate((path) => {
+      window.__barWrites = 0;
+      const bar = document.querySelector('.upload-row [role="progressbar"]');
+      new MutationObserver((records) => { window.__barWrites += records.length; })
+        .observe(bar, { attributes: true, attributeFilter: ['aria-valuenow'] });
+      for (let sent = 1; sent <= 50; sent += 1) {
+        window.__mock.emit('upload-progress', { filename: 'A.pdf', filePath: path, sentBytes: sent * 10, totalBytes: 1000 });
+      }
+      return {
+        bar: bar.getAttribute('aria-valuenow'),
+        batch: document.getElementById('batch-progress').textContent,
+      };
+    }, A);
+    assert.deepEqual(beforeFrame, { bar: '0', batch: '0 B sent' }, 'nothing is written before the frame');
+    await driver.settle();
+    const afterFrame = await driver.page.evaluate(() => ({
+      bar: document.querySelector('.upload-row [role="progressbar"]').getAttribute('aria-valuenow'),
+      writes: window.__barWrites,
+    }));
+    assert.deepEqual(afterFrame, { bar: '50', writes: 1 });
+    assert.equal((await readProgress(driver)).batch, '500 B of 1.0 KB');
+  });
+
+  test('progress keeps the rows one line of one height and leaves the list where the user scrolled it', async () => {
+    const paths = Array.from({ length: 60 }, (_, index) => `/batch/file-${index}.txt`);
+    const driver = await openSignedIn({ uploads: { [paths[5]]: [{ hold: true }] } });
+    await driver.dropPaths(paths);
+    await driver.emit('upload-progress', progressOf(paths[5], 400, 1000));
+    const heights = await driver.page.evaluate(() =>
+      [...new Set([...document.querySelectorAll('#upload-list .upload-row')].map((row) => row.getBoundingClientRect().height))]);
+    assert.equal(heights.length, 1, `rows of one height: ${heights}`);
+
+    const scrolledTo = await driver.page.evaluate(() => {
+      const list = document.getElementById('upload-list');
+      list.scrollTop = list.scrollHeight;
+      return list.scrollTop;
+    });
+    await driver.settle();
+    await driver.emit('upload-progress', progressOf(paths[5], 800, 1000));
+    assert.ok(scrolledTo > 0);
+    assert.equal(await driver.page.evaluate(() => document.getElementById('upload-list').scrollTop), scrolledTo);
+  });
+});

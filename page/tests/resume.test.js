@@ -1,0 +1,163 @@
+import assert from 'node:assert/strict';
+import { after, before, describe, test } from 'node:test';
+import { GRAPHS, SIGNED_IN, startHarness } from './support/harness.js';
+
+let harness;
+before(async () => { harness = await startHarness(); });
+after(() => harness.close());
+
+const A = '/files/A.pdf';
+const B = '/files/B.docx';
+const C = '/files/C.txt';
+const D = '/files/D.md';
+const LEFT = ['/old/one.pdf', '/old/two.pdf', '/old/three.pdf'];
+
+function openSignedIn(script = {}) {
+  return harness.open({ ...script, answers: { ...SIGNED_IN, ...script.answers } });
+}
+
+const savedLists = async (driver) => (await driver.calls('save_pending_uploads')).map((call) => call.args.paths);
+
+function readPanel(driver) {
+  return driver.page.evaluate(() => {
+    const panel = document.getElementById('resume-panel');
+    return { shown: !panel.hidden && panel.getClientRects().length > 0, text: document.getElementById('resume-text').textContent };
+  });
+}
+
+describe('the files left from last time', () => {
+  const offers = [
+    { kept: LEFT, panel: { shown: true, text: "3 files from last time weren't uploaded" } },
+    { kept: [LEFT[0]], panel: { shown: true, text: "1 file from last time wasn't uploaded" } },
+    { kept: [], panel: { shown: false, text: '' } },
+  ];
+  for (const { kept, panel } of offers) {
+    test(`${kept.length} kept: ${panel.shown ? `"${panel.text}"` : 'no panel'}`, async () => {
+      const driver = await openSignedIn({ answers: { load_pending_uploads: [{ ok: kept }] } });
+      assert.deepEqual(await readPanel(driver), panel);
+      assert.deepEqual(await savedLists(driver), [], 'opening the view changes nothing kept');
+    });
+  }
+
+  test('a list that cannot be read offers nothing and the view opens all the same', async () => {
+    const driver = await openSignedIn({ answers: { load_pending_uploads: [{ err: { type: 'Internal', message: 'State lock failed' } }] } });
+    assert.equal((await driver.snapshot()).view, 'upload');
+    assert.equal((await readPanel(driver)).shown, false);
+  });
+
+  test('Resume sends the restored files as a batch', async () => {
+    const restored = [LEFT[0], '/tmp/corvane-uploads/pack-2/two.pdf', LEFT[2]];
+    const driver = await openSignedIn({
+      answers: { load_pending_uploads: [{ ok: LEFT }], restore_pending_uploads: [{ ok: restored }] },
+    });
+    await driver.click('#resume-uploads');
+    assert.equal((await readPanel(driver)).shown, false);
+    assert.deepEqual((await driver.calls('expand_upload_paths')).map((call) => call.args.paths), [restored]);
+    assert.deepEqual((await driver.calls('upload_file')).map((call) => call.args.filePath), restored);
+    assert.equal((await driver.snapshot()).status, '3 files uploaded');
+    assert.deepEqual((await savedLists(driver)).at(-1), [], 'nothing is left once they are sent');
+  });
+
+  test('a failed restore keeps the offer and says why', async () => {
+    const driver = await openSignedIn({
+      answers: {
+        load_pending_uploads: [{ ok: LEFT }],
+        restore_pending_uploads: [{ err: { type: 'Auth', message: 'Please sign in again.' } }],
+      },
+    });
+    await driver.click('#resume-uploads');
+    assert.equal((await readPanel(driver)).shown, true);
+    assert.equal((await driver.snapshot()).status, 'Please sign in again.');
+    assert.deepEqual(await driver.calls('upload_file'), []);
+  });
+
+  test('Discard forgets them: an empty list is saved and nothing is sent', async () => {
+    const driver = await openSignedIn({ answers: { load_pending_uploads: [{ ok: LEFT }] } });
+    await driver.click('#discard-uploads');
+    assert.equal((await readPanel(driver)).shown, false);
+    assert.deepEqual(await savedLists(driver), [[]]);
+    assert.deepEqual(await driver.calls('upload_file'), []);
+    assert.deepEqual(await driver.calls('restore_pending_uploads'), []);
+  });
+
+  test('a batch run before the user decides keeps them in the saved list', async () => {
+    const driver = await openSignedIn({ answers: { load_pending_uploads: [{ ok: LEFT }] }, uploads: { [A]: [{ hold: true }] } });
+    await driver.dropPaths([A, B]);
+    assert.deepEqual((await savedLists(driver)).at(-1), [...LEFT, A, B]);
+    await driver.release('upload_file', { ok: {} });
+    assert.deepEqual((await savedLists(driver)).at(-1), LEFT);
+    await driver.click('#discard-uploads');
+    assert.deepEqual((await savedLists(driver)).at(-1), []);
+  });
+
+  test('the offer is read again at the next sign-in, the core having forgotten the list at sign-out', async () => {
+    const driver = await harness.open({
+      answers: { ...SIGNED_IN, load_pending_uploads: [{ ok: LEFT }, { ok: [] }], list_graphs: [{ ok: GRAPHS }] },
+    });
+    assert.equal((await readPanel(driver)).shown, true);
+    await driver.click('#menu-button');
+    await driver.click('#sign-out-button');
+    await driver.page.type('#email', 'ada@example.com');
+    await driver.page.type('#password', 'pw');
+    await driver.click('#sign-in');
+    assert.equal((await readPanel(driver)).shown, false);
+    assert.deepEqual(await savedLists(driver), [], 'signing out needs no save of its own');
+  });
+
+  test('Discard after signing in again forgets what the core kept, whatever the last session saved', async () => {
+    const driver = await harness.open({
+      answers: { ...SIGNED_IN, load_pending_uploads: [{ ok: [] }, { ok: LEFT }], list_graphs: [{ ok: GRAPHS }] },
+    });
+    await driver.dropPaths([A]);
+    assert.deepEqual((await savedLists(driver)).at(-1), []);
+    await driver.click('#menu-button');
+    await driver.click('#sign-out-button');
+    await driver.page.type('#email', 'grace@example.com');
+    await driver.page.type('#password', 'pw');
+    await driver.click('#sign-in');
+    await driver.click('#discard-uploads');
+    assert.deepEqual(await savedLists(driver), [[A], [], []]);
+  });
+});
+
+describe('keeping the unsent files as the batch goes', () => {
+  test('the list shrinks as files finish, holds what is dropped meanwhile, and is empty at the end', async () => {
+    const driver = await openSignedIn({
+      uploads: { [B]: [{ hold: true }], [C]: [{ err: { type: 'File', message: 'File type not supported.' } }] },
+    });
+    await driver.dropPaths([A, B, C]);
+    assert.deepEqual(await savedLists(driver), [[A, B, C], [B, C]]);
+    await driver.dropPaths([D]);
+    assert.deepEqual((await savedLists(driver)).at(-1), [B, C, D]);
+    await driver.release('upload_file', { ok: {} });
+    // C failed for good: it is not kept to be sent again.
+    const lists = await savedLists(driver);
+    assert.ok(lists.some((list) => list.length === 1 && list[0] === D), `D alone while it waits: ${JSON.stringify(lists)}`);
+    assert.deepEqual(lists.at(-1), []);
+  });
+
+  test('cancelled files are not kept', async () => {
+    const driver = await openSignedIn({ uploads: { [A]: [{ hold: true }] } });
+    await driver.dropPaths([A, B, C]);
+    await driver.click('#cancel-uploads');
+    assert.deepEqual((await savedLists(driver)).at(-1), []);
+  });
+
+  test('changes made while a save is on its way are saved together after it', async () => {
+    const paths = Array.from({ length: 200 }, (_, index) => `/batch/file-${index}.txt`);
+    const driver = await openSignedIn({ answers: { save_pending_uploads: [{ hold: true }, { ok: null }] } });
+    await driver.dropPaths(paths);
+    assert.equal((await savedLists(driver)).length, 1, 'one save at a time');
+    await driver.release('save_pending_uploads', { ok: null });
+    assert.deepEqual(await savedLists(driver), [paths, []]);
+  });
+
+  test('a failed save does not stop the batch, and the next change saves again', async () => {
+    const driver = await openSignedIn({
+      answers: { save_pending_uploads: [{ err: { type: 'Auth', message: 'Please sign in again.' } }, { ok: null }] },
+    });
+    await driver.dropPaths([A, B]);
+    assert.equal((await driver.snapshot()).status, '2 files uploaded');
+    assert.deepEqual((await savedLists(driver)).at(-1), []);
+  });
+});

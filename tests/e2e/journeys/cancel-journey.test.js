@@ -1,0 +1,76 @@
+// A person drops the wrong batch and stops it with Cancel while a file is on
+// its way, over a line slow enough that a 16 MiB file takes seconds.
+//
+// What "stopped" means here, as the line between the app and the backend
+// sees it: the app closes the request that was sending before the last byte
+// of its body went through, so the backend never has that file whole and
+// keeps nothing of it (what the app had handed to the system before the
+// click still comes through, a few megabytes at most); the files still
+// queued are never asked for; and no upload goes to the backend afterwards.
+// The file that had finished before the click stays uploaded. How soon the
+// request is stopped after the click is the core's tests' business, not
+// timed here.
+import assert from 'node:assert/strict';
+import { after, before, test } from 'node:test';
+
+import { arrivals, expectedArrivals } from '../support/batch-files.js';
+import { dropFiles } from '../support/file-drop.js';
+import { waitFor } from '../support/page-wait.js';
+import { FILE_BYTES, LINE_BYTES_PER_SECOND, setUpUploads } from '../support/upload-setting.js';
+import { signIn, uploadRows } from '../support/upload-view.js';
+
+const mainWindow = (w) => w.title === 'Corvane';
+// Long enough for a request the app failed to stop to show on the line.
+const QUIET_WATCH_MS = 3000;
+
+let setting;
+
+before(async () => {
+  setting = await setUpUploads({
+    bytesPerSecond: LINE_BYTES_PER_SECOND,
+    names: ['chapter-1.pdf', 'chapter-2.pdf', 'chapter-3.pdf', 'chapter-4.pdf'],
+    size: FILE_BYTES,
+  });
+});
+
+after(() => setting?.tearDown());
+
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+test('Cancel stops the file being sent and drops the queued ones; nothing more reaches the backend', async () => {
+  const { server, link, files } = setting;
+  const app = await setting.startApp();
+  const { page } = app;
+  await signIn(page, server);
+
+  assert.equal(await dropFiles(app.child.pid, mainWindow, files.map((file) => file.path)), true);
+  // The first file through, the second an eighth of the way.
+  const sending = await link.uploadPartway(1, FILE_BYTES / 8);
+  assert.equal(sending.filename, 'chapter-2.pdf');
+  await waitFor(page, () => !document.getElementById('cancel-uploads').hidden);
+  await page.click('#cancel-uploads');
+
+  await waitFor(page, () => document.getElementById('status-text').textContent === '1 uploaded, 3 cancelled');
+  assert.deepEqual(await uploadRows(page), [
+    ['chapter-1.pdf', 'Uploaded'],
+    ['chapter-2.pdf', 'Cancelled'],
+    ['chapter-3.pdf', 'Cancelled'],
+    ['chapter-4.pdf', 'Cancelled'],
+  ]);
+
+  // Left alone, the request would end whole within seconds.
+  const cancelled = await link.uploadEnded(1);
+  assert.deepEqual(
+    { closedByApp: Boolean(cancelled.closedByApp), complete: cancelled.complete },
+    { closedByApp: true, complete: false },
+    'the app closed the request before the last byte of its body',
+  );
+  assert.deepEqual(link.uploads().slice(2), [], 'no queued file was asked for');
+
+  const lineSeen = link.uploads();
+  const backendHeld = await arrivals(server);
+  assert.deepEqual(backendHeld, expectedArrivals(files.slice(0, 1)));
+  await sleep(QUIET_WATCH_MS);
+  assert.deepEqual(link.uploads(), lineSeen, 'no upload went on the line after the cancel');
+  assert.deepEqual(await arrivals(server), backendHeld);
+});

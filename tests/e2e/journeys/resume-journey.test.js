@@ -1,0 +1,108 @@
+// The app dies in the middle of a batch (SIGKILL: nothing of it runs on to
+// save anything), the person starts it again, is still signed in, and
+// Resume sends what was left.
+//
+// The file on its way at the kill is the one that could arrive twice: the
+// app keeps it on its list until the backend's answer for it is in, so if the
+// backend had already received it whole (and kept it) when the app died, the
+// app cannot know and sends it again at Resume. The first journey kills while
+// the slow line has let through only part of that file's body (the line's
+// own count is checked, so it cannot pass on a kill that came too late):
+// every file then arrives exactly once. The second makes the other case on
+// purpose, with the backend holding its answer after the whole body is in,
+// and shows that file, and only it, arriving twice.
+import assert from 'node:assert/strict';
+import { readFile, stat } from 'node:fs/promises';
+import { test } from 'node:test';
+
+import { until } from '../support/app.js';
+import { arrivals, expectedArrivals } from '../support/batch-files.js';
+import { dropFiles } from '../support/file-drop.js';
+import { waitFor } from '../support/page-wait.js';
+import { FILE_BYTES, LINE_BYTES_PER_SECOND, setUpUploads } from '../support/upload-setting.js';
+import { signIn, uploadRows } from '../support/upload-view.js';
+
+const mainWindow = (w) => w.title === 'Corvane';
+
+// Each journey on a setting of its own, gone with the journey.
+async function setUp(t, options) {
+  const setting = await setUpUploads(options);
+  t.after(() => setting.tearDown());
+  return setting;
+}
+
+async function resumeOnNextStart(setting, expectedPanelText) {
+  const { page } = await setting.startApp();
+  await waitFor(page, () => !document.getElementById('drop-view').hidden && !document.getElementById('resume-panel').hidden);
+  assert.match(await page.$eval('#resume-panel', (panel) => panel.textContent), expectedPanelText);
+  await page.click('#resume-uploads');
+  return page;
+}
+
+test('after a SIGKILL mid-batch, Resume on the next start sends every file left, and every file arrives once', async (t) => {
+  const setting = await setUp(t, {
+    bytesPerSecond: LINE_BYTES_PER_SECOND,
+    names: ['scan-1.pdf', 'scan-2.pdf', 'scan-3.pdf', 'scan-4.pdf'],
+    size: FILE_BYTES,
+  });
+  const { server, link, files, pendingList } = setting;
+  const app = await setting.startApp();
+  await signIn(app.page, server);
+  assert.equal(await dropFiles(app.child.pid, mainWindow, files.map((file) => file.path)), true);
+
+  // The first file answered and off the kept list, the second an eighth of the way.
+  const unsent = files.slice(1).map((file) => file.path);
+  await link.uploadPartway(1, FILE_BYTES / 8);
+  await until('the kept list to drop the first file', async () => {
+    const kept = await setting.keptPaths();
+    return kept.length === unsent.length && kept.every((path, i) => path === unsent[i]);
+  });
+  const kept = await readFile(pendingList, 'utf8');
+  assert.equal((await stat(pendingList)).mode & 0o777, 0o600);
+  for (const secret of [server.password, server.email]) assert.ok(!kept.includes(secret), 'the list holds no sign-in');
+
+  assert.deepEqual(await app.kill(), { code: null, signal: 'SIGKILL' });
+  const cutOff = await link.uploadEnded(1);
+  assert.deepEqual(
+    { filename: cutOff.filename, complete: cutOff.complete },
+    { filename: 'scan-2.pdf', complete: false },
+    'the backend never had the second file whole',
+  );
+  assert.deepEqual(await arrivals(server), expectedArrivals(files.slice(0, 1)));
+
+  link.setRate(Infinity);
+  const page = await resumeOnNextStart(setting, /3 files from last time weren't uploaded/);
+  await waitFor(page, () => document.getElementById('status-text').textContent === '3 files uploaded');
+  assert.deepEqual(await uploadRows(page), [
+    ['scan-2.pdf', 'Uploaded'],
+    ['scan-3.pdf', 'Uploaded'],
+    ['scan-4.pdf', 'Uploaded'],
+  ]);
+  assert.equal(await page.$eval('#resume-panel', (panel) => panel.hidden), true);
+  assert.deepEqual(await arrivals(server), expectedArrivals(files));
+  await assert.rejects(stat(pendingList), { code: 'ENOENT' }, 'a finished batch leaves no list behind');
+});
+
+test('a file the backend had whole when the app died, its answer unsent, is sent again at Resume: it alone twice', async (t) => {
+  const HOLD_SECONDS = 3;
+  const setting = await setUp(t, {
+    serverArgs: ['--stall-uploads', String(HOLD_SECONDS)],
+    names: ['memo-1.txt', 'memo-2.txt'],
+    size: 64 * 1024,
+  });
+  const { server, link, files } = setting;
+  const app = await setting.startApp();
+  await signIn(app.page, server);
+  assert.equal(await dropFiles(app.child.pid, mainWindow, files.map((file) => file.path)), true);
+
+  // The backend has the first file whole and holds its answer.
+  await until('the first file whole at the backend', async () => link.uploads()[0]?.complete);
+  assert.deepEqual(await app.kill(), { code: null, signal: 'SIGKILL' });
+  // Done holding, it keeps the file though nobody reads its answer.
+  await until('the backend to keep the first file', async () => (await server.uploads()).length === 1, (HOLD_SECONDS + 10) * 1000);
+  assert.deepEqual(await arrivals(server), expectedArrivals(files.slice(0, 1)));
+
+  const page = await resumeOnNextStart(setting, /2 files from last time weren't uploaded/);
+  await waitFor(page, () => document.getElementById('status-text').textContent === '2 files uploaded');
+  assert.deepEqual(await arrivals(server), expectedArrivals([files[0], ...files]));
+});

@@ -1,0 +1,52 @@
+// All a batch journey stands on: a person's home and keyring, the local
+// backend (with any of its fault switches), a line to it of a set speed,
+// files to send, and the app on them, started again at will on the same
+// home, state folder and keyring.
+import { readFile } from 'node:fs/promises';
+import { join } from 'node:path';
+
+import { createUserHome, launchApp } from './app.js';
+import { writeRandomFiles } from './batch-files.js';
+import { startDevServer } from './devserver.js';
+import { startSecretService } from './secret-service.js';
+import { startSlowLink } from './slow-link.js';
+
+// Files far larger than the few megabytes the system buffers between the
+// app and the line, so that one cut partway never reaches the backend whole,
+// and a line that still sends one in four seconds.
+export const FILE_BYTES = 16 * 1024 * 1024;
+export const LINE_BYTES_PER_SECOND = 4 * 1024 * 1024;
+
+// `names` are written as files of `size` random bytes; `bytesPerSecond`
+// is the line's speed (Infinity for a plain relay).
+export async function setUpUploads({ serverArgs = [], bytesPerSecond = Infinity, names, size }) {
+  const cleanups = [];
+  const setting = {
+    app: null,
+    async startApp() {
+      setting.app = await launchApp({ home, apiBaseUrl: setting.link.baseUrl, sessionBus: setting.secrets.address });
+      return setting.app;
+    },
+    // The paths the app keeps for a later start, in its state folder beside the log.
+    pendingList: null,
+    keptPaths: async () => JSON.parse(await readFile(setting.pendingList, 'utf8')).uploads.map((upload) => upload.filePath),
+    async tearDown() {
+      await setting.app?.stop();
+      for (const cleanup of cleanups.reverse()) await cleanup();
+    },
+  };
+  const home = await createUserHome();
+  cleanups.push(() => home.remove());
+  try {
+    const [server, secrets] = await Promise.all([startDevServer({ args: serverArgs }), startSecretService(home)]);
+    cleanups.push(() => server.stop(), () => secrets.stop());
+    const link = await startSlowLink(server.baseUrl, { bytesPerSecond });
+    cleanups.push(() => link.stop());
+    const files = await writeRandomFiles(join(home.root, 'documents'), names, size);
+    const pendingList = join(home.dirs.XDG_STATE_HOME, 'corvane', 'pending-uploads.json');
+    return Object.assign(setting, { server, secrets, link, files, pendingList });
+  } catch (error) {
+    await setting.tearDown();
+    throw error;
+  }
+}
