@@ -97,15 +97,18 @@ function createRow() {
   return row;
 }
 
+// Rows are refilled often (each state change, each progress paint), so each
+// part is written only when it differs: an unchanged write still costs the
+// browser a fresh look at the row's style.
 function fillRow(element, { path, status, text, percent }) {
   const [nameElement, stateElement, percentElement, bar, cancel] = element.children;
-  const name = baseName(path);
-  if (nameElement.textContent !== name) {
+  if (element.dataset.path !== path) {
+    const name = baseName(path);
+    element.dataset.path = path;
     nameElement.textContent = name;
     cancel.setAttribute('aria-label', `Cancel ${name}`);
   }
-  element.dataset.path = path;
-  element.dataset.status = status;
+  if (element.dataset.status !== status) element.dataset.status = status;
   // Progress rewrites the row up to ten times a second: the row text only
   // when it has changed, so that it is not announced again each time.
   if (stateElement.textContent !== text) {
@@ -114,12 +117,16 @@ function fillRow(element, { path, status, text, percent }) {
     stateElement.title = text;
   }
   const sending = percent !== null && percent !== undefined;
-  percentElement.hidden = !sending;
-  bar.hidden = !sending;
-  if (sending) {
+  setHidden(percentElement, !sending);
+  setHidden(bar, !sending);
+  if (sending && bar.getAttribute('aria-valuenow') !== String(percent)) {
     percentElement.textContent = `${percent}%`;
     bar.setAttribute('aria-valuenow', String(percent));
     bar.firstChild.style.transform = `scaleX(${percent / 100})`;
   }
-  cancel.hidden = !CANCELLABLE.has(status);
+  setHidden(cancel, !CANCELLABLE.has(status));
+}
+
+function setHidden(part, hidden) {
+  if (part.hidden !== hidden) part.hidden = hidden;
 }
