@@ -78,6 +78,17 @@ function createRow() {
   name.className = 'upload-name';
   const state = document.createElement('span');
   state.className = 'upload-state';
+  const cancel = document.createElement('button');
+  cancel.className = 'upload-cancel';
+  cancel.type = 'button';
+  cancel.textContent = '\u00d7';
+  row.append(name, state, cancel);
+  return row;
+}
+
+// Only the row being sent has a bar and a percentage, so they are made when
+// a row starts sending rather than for every row.
+function createProgressParts() {
   const percent = document.createElement('span');
   percent.className = 'upload-percent';
   // The bar tells assistive technology the same; ten announcements a
@@ -89,19 +100,14 @@ function createRow() {
   bar.setAttribute('aria-valuemin', '0');
   bar.setAttribute('aria-valuemax', '100');
   bar.append(document.createElement('span'));
-  const cancel = document.createElement('button');
-  cancel.className = 'upload-cancel';
-  cancel.type = 'button';
-  cancel.textContent = '\u00d7';
-  row.append(name, state, percent, bar, cancel);
-  return row;
+  return [percent, bar];
 }
 
 // Rows are refilled often (each state change, each progress paint), so each
 // part is written only when it differs: an unchanged write still costs the
 // browser a fresh look at the row's style.
 function fillRow(element, { path, status, text, percent }) {
-  const [nameElement, stateElement, percentElement, bar, cancel] = element.children;
+  const [nameElement, stateElement, cancel] = element.children;
   if (element.dataset.path !== path) {
     const name = baseName(path);
     element.dataset.path = path;
@@ -116,17 +122,24 @@ function fillRow(element, { path, status, text, percent }) {
     // A long failure message is cut to fit the row; the tooltip has it whole.
     stateElement.title = text;
   }
-  const sending = percent !== null && percent !== undefined;
-  setHidden(percentElement, !sending);
-  setHidden(bar, !sending);
-  if (sending && bar.getAttribute('aria-valuenow') !== String(percent)) {
-    percentElement.textContent = `${percent}%`;
-    bar.setAttribute('aria-valuenow', String(percent));
-    bar.firstChild.style.transform = `scaleX(${percent / 100})`;
-  }
-  setHidden(cancel, !CANCELLABLE.has(status));
+  const cancelHidden = !CANCELLABLE.has(status);
+  if (cancel.hidden !== cancelHidden) cancel.hidden = cancelHidden;
+  showPercent(element, percent);
 }
 
-function setHidden(part, hidden) {
-  if (part.hidden !== hidden) part.hidden = hidden;
+function showPercent(row, percent) {
+  let [, , , percentElement, bar] = row.children;
+  if (percent === null || percent === undefined) {
+    percentElement?.remove();
+    bar?.remove();
+    return;
+  }
+  if (!bar) {
+    [percentElement, bar] = createProgressParts();
+    row.append(percentElement, bar);
+  }
+  if (bar.getAttribute('aria-valuenow') === String(percent)) return;
+  percentElement.textContent = `${percent}%`;
+  bar.setAttribute('aria-valuenow', String(percent));
+  bar.firstChild.style.transform = `scaleX(${percent / 100})`;
 }

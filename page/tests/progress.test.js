@@ -29,8 +29,8 @@ function readProgress(driver) {
         return {
           name: row.querySelector('.upload-name').textContent,
           text: row.querySelector('.upload-state').textContent,
-          bar: bar.hidden ? null : bar.getAttribute('aria-valuenow'),
-          percent: percent.hidden ? null : percent.textContent,
+          bar: bar ? bar.getAttribute('aria-valuenow') : null,
+          percent: percent ? percent.textContent : null,
         };
       }),
       batch: batch.hidden ? null : batch.textContent,
