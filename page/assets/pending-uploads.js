@@ -13,6 +13,7 @@
 import { invoke } from './bridge.js';
 import { uiState } from './state.js';
 import { isUnfinishedStatus } from './upload-list.js';
+import { startWait } from './wait.js';
 
 const SAVE_INTERVAL_MS = 250;
 
@@ -51,7 +52,10 @@ async function saveWhileChanged() {
   while (changedSinceSave && uiState.appReady) {
     const wait = lastSaveAt + SAVE_INTERVAL_MS - Date.now();
     if (wait > 0 && !nothingPending()) {
-      await pause(wait);
+      const pause = startWait(wait);
+      wakeSaver = pause.wake;
+      await pause.done;
+      wakeSaver = null;
       continue;
     }
     changedSinceSave = false;
@@ -68,18 +72,6 @@ async function saveWhileChanged() {
     }
   }
   saving = false;
-}
-
-function pause(ms) {
-  return new Promise((resolve) => {
-    const timer = setTimeout(resolve, ms);
-    wakeSaver = () => {
-      clearTimeout(timer);
-      resolve();
-    };
-  }).finally(() => {
-    wakeSaver = null;
-  });
 }
 
 // Cheaper than building the list: true when it is empty.

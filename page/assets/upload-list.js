@@ -21,13 +21,13 @@ const rowList = () => {
 export function setUploadRow(path, status, stateText) {
   const text = stateText || status;
   let row = uiState.uploadRows.get(path);
-  // Every attempt counts its bytes from 0 again.
-  const percent = status === 'uploading' ? 0 : null;
+  // A new state drops the last attempt's bar. The next attempt's comes with
+  // its first numbers, so a small file sent within a frame never makes one.
   if (row) {
-    Object.assign(row, { status, text, percent });
+    Object.assign(row, { status, text, percent: null });
     rowList().update(row.index);
   } else {
-    row = { path, status, text, percent, index: -1 };
+    row = { path, status, text, percent: null, index: -1 };
     row.index = rowList().append(row);
     uiState.uploadRows.set(path, row);
     showRowCount();
@@ -36,7 +36,8 @@ export function setUploadRow(path, status, stateText) {
 }
 
 // Progress only rewrites the row if it is in the document, and never moves
-// the list: the user may be reading elsewhere in it.
+// the list: the user may be reading elsewhere in it. Only the row being
+// sent takes it.
 export function setUploadRowPercent(path, percent) {
   const row = uiState.uploadRows.get(path);
   if (!row || row.status !== 'uploading' || row.percent === percent) return;
