@@ -3,15 +3,24 @@
 // what waits for the next batches, and what was left from last time while
 // the user has not yet said whether to resume it.
 //
-// The list is saved whenever it changes, but one save at a time: changes
-// that come while a save is on its way are saved together after it, so a
-// batch of a thousand small files does not send a thousand lists.
+// The list is saved when it changes, one save at a time and at most one
+// every SAVE_INTERVAL_MS: changes that come meanwhile are saved together,
+// so a batch of a thousand small files does not send a thousand lists of a
+// thousand paths. A list with nothing left in it is saved at once, so that
+// a quit right after a batch does not offer its files again. The price: a
+// crash may come before the latest finished files were saved, and Resume
+// then sends those few again.
 import { invoke } from './bridge.js';
 import { uiState } from './state.js';
 import { isUnfinishedStatus } from './upload-list.js';
+import { startWait } from './wait.js';
+
+const SAVE_INTERVAL_MS = 250;
 
 let saving = false;
 let changedSinceSave = false;
+let lastSaveAt = -Infinity;
+let wakeSaver = null;
 // What the core keeps, as last read or saved; null when not known (before
 // the list was read, or after a save or a read that failed).
 let lastSaved = null;
@@ -29,7 +38,11 @@ export async function loadPendingUploads() {
 
 export function pendingUploadsChanged() {
   changedSinceSave = true;
-  if (saving || !uiState.appReady) return;
+  if (!uiState.appReady) return;
+  if (saving) {
+    if (nothingPending()) wakeSaver?.();
+    return;
+  }
   saving = true;
   // After the current task, so that one step's several changes are one save.
   queueMicrotask(saveWhileChanged);
@@ -37,11 +50,20 @@ export function pendingUploadsChanged() {
 
 async function saveWhileChanged() {
   while (changedSinceSave && uiState.appReady) {
+    const wait = lastSaveAt + SAVE_INTERVAL_MS - Date.now();
+    if (wait > 0 && !nothingPending()) {
+      const pause = startWait(wait);
+      wakeSaver = pause.wake;
+      await pause.done;
+      wakeSaver = null;
+      continue;
+    }
     changedSinceSave = false;
     const paths = pendingPaths();
     if (sameList(paths, lastSaved)) continue;
     try {
       lastSaved = paths;
+      lastSaveAt = Date.now();
       await invoke('save_pending_uploads', { paths });
     } catch {
       // Signed out meanwhile, or the state folder is unwritable: the batch
@@ -52,7 +74,12 @@ async function saveWhileChanged() {
   saving = false;
 }
 
-export function pendingPaths() {
+// Cheaper than building the list: true when it is empty.
+function nothingPending() {
+  return !uiState.uploading && uiState.queuedPaths.size === 0 && uiState.leftFromLastTime.length === 0;
+}
+
+function pendingPaths() {
   const paths = new Set(uiState.leftFromLastTime);
   for (const path of uiState.preparingPaths) paths.add(path);
   for (const row of uiState.uploadRows.values()) {

@@ -6,6 +6,7 @@ import { pendingUploadsChanged } from './pending-uploads.js';
 import { uiState } from './state.js';
 import { setUploadRow } from './upload-list.js';
 import { fileDropped } from './upload-progress.js';
+import { startWait } from './wait.js';
 
 const ROW_OF_OUTCOME = {
   uploaded: ['complete', 'Uploaded'],
@@ -24,13 +25,9 @@ export class RunningBatch {
 
   // Waits up to ms; a cancel ends the wait early.
   pause(ms) {
-    return new Promise((resolve) => {
-      const timer = setTimeout(resolve, ms);
-      this.#wake = () => {
-        clearTimeout(timer);
-        resolve();
-      };
-    });
+    const wait = startWait(ms);
+    this.#wake = wait.wake;
+    return wait.done;
   }
 
   #wakeUp() {

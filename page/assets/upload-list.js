@@ -21,13 +21,13 @@ const rowList = () => {
 export function setUploadRow(path, status, stateText) {
   const text = stateText || status;
   let row = uiState.uploadRows.get(path);
-  // Every attempt counts its bytes from 0 again.
-  const percent = status === 'uploading' ? 0 : null;
+  // A new state drops the last attempt's bar. The next attempt's comes with
+  // its first numbers, so a small file sent within a frame never makes one.
   if (row) {
-    Object.assign(row, { status, text, percent });
+    Object.assign(row, { status, text, percent: null });
     rowList().update(row.index);
   } else {
-    row = { path, status, text, percent, index: -1 };
+    row = { path, status, text, percent: null, index: -1 };
     row.index = rowList().append(row);
     uiState.uploadRows.set(path, row);
     showRowCount();
@@ -36,7 +36,8 @@ export function setUploadRow(path, status, stateText) {
 }
 
 // Progress only rewrites the row if it is in the document, and never moves
-// the list: the user may be reading elsewhere in it.
+// the list: the user may be reading elsewhere in it. Only the row being
+// sent takes it.
 export function setUploadRowPercent(path, percent) {
   const row = uiState.uploadRows.get(path);
   if (!row || row.status !== 'uploading' || row.percent === percent) return;
@@ -78,6 +79,17 @@ function createRow() {
   name.className = 'upload-name';
   const state = document.createElement('span');
   state.className = 'upload-state';
+  const cancel = document.createElement('button');
+  cancel.className = 'upload-cancel';
+  cancel.type = 'button';
+  cancel.textContent = '\u00d7';
+  row.append(name, state, cancel);
+  return row;
+}
+
+// Only the row being sent has a bar and a percentage, so they are made when
+// a row starts sending rather than for every row.
+function createProgressParts() {
   const percent = document.createElement('span');
   percent.className = 'upload-percent';
   // The bar tells assistive technology the same; ten announcements a
@@ -89,23 +101,21 @@ function createRow() {
   bar.setAttribute('aria-valuemin', '0');
   bar.setAttribute('aria-valuemax', '100');
   bar.append(document.createElement('span'));
-  const cancel = document.createElement('button');
-  cancel.className = 'upload-cancel';
-  cancel.type = 'button';
-  cancel.textContent = '\u00d7';
-  row.append(name, state, percent, bar, cancel);
-  return row;
+  return [percent, bar];
 }
 
+// Rows are refilled often (each state change, each progress paint), so each
+// part is written only when it differs: an unchanged write still costs the
+// browser a fresh look at the row's style.
 function fillRow(element, { path, status, text, percent }) {
-  const [nameElement, stateElement, percentElement, bar, cancel] = element.children;
-  const name = baseName(path);
-  if (nameElement.textContent !== name) {
+  const [nameElement, stateElement, cancel] = element.children;
+  if (element.dataset.path !== path) {
+    const name = baseName(path);
+    element.dataset.path = path;
     nameElement.textContent = name;
     cancel.setAttribute('aria-label', `Cancel ${name}`);
   }
-  element.dataset.path = path;
-  element.dataset.status = status;
+  if (element.dataset.status !== status) element.dataset.status = status;
   // Progress rewrites the row up to ten times a second: the row text only
   // when it has changed, so that it is not announced again each time.
   if (stateElement.textContent !== text) {
@@ -113,13 +123,24 @@ function fillRow(element, { path, status, text, percent }) {
     // A long failure message is cut to fit the row; the tooltip has it whole.
     stateElement.title = text;
   }
-  const sending = percent !== null && percent !== undefined;
-  percentElement.hidden = !sending;
-  bar.hidden = !sending;
-  if (sending) {
-    percentElement.textContent = `${percent}%`;
-    bar.setAttribute('aria-valuenow', String(percent));
-    bar.firstChild.style.transform = `scaleX(${percent / 100})`;
+  const cancelHidden = !CANCELLABLE.has(status);
+  if (cancel.hidden !== cancelHidden) cancel.hidden = cancelHidden;
+  showPercent(element, percent);
+}
+
+function showPercent(row, percent) {
+  let [, , , percentElement, bar] = row.children;
+  if (percent === null || percent === undefined) {
+    percentElement?.remove();
+    bar?.remove();
+    return;
   }
-  cancel.hidden = !CANCELLABLE.has(status);
+  if (!bar) {
+    [percentElement, bar] = createProgressParts();
+    row.append(percentElement, bar);
+  }
+  if (bar.getAttribute('aria-valuenow') === String(percent)) return;
+  percentElement.textContent = `${percent}%`;
+  bar.setAttribute('aria-valuenow', String(percent));
+  bar.firstChild.style.transform = `scaleX(${percent / 100})`;
 }

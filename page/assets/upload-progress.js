@@ -2,8 +2,9 @@
 // being sent, and the batch's bytes beside the status line.
 //
 // Events may come faster than frames, and a batch of small files brings one
-// or two per file: each event only records its numbers, and one paint per
-// frame writes the latest of them. Nothing here reads the layout.
+// or two per file: each event, and each file's end, only records numbers,
+// and one paint per frame writes the latest of them. Nothing here reads the
+// layout.
 import { formatBytes } from './byte-sizes.js';
 import { setUploadRowPercent } from './upload-list.js';
 
@@ -12,15 +13,19 @@ const element = () => document.getElementById('batch-progress');
 // The files of the batch still to be sent or sent, by path: { size, sent }
 // with size null until known. The page learns a file's size from its first
 // progress event or its upload's answer, so the total is whole only once
-// every such file has started.
+// every such file has started. The sums are kept as the files change, so
+// that a file's end costs the same in a batch of ten and of ten thousand.
 let files = new Map();
+const sums = { sent: 0, size: 0, sizesUnknown: 0 };
+// The newest event's numbers of each file being sent, not yet painted.
 const latest = new Map();
 let paintRequested = false;
 
 export function startBatchProgress(paths) {
   files = new Map(paths.map((path) => [path, { size: null, sent: 0 }]));
+  Object.assign(sums, { sent: 0, size: 0, sizesUnknown: files.size });
   latest.clear();
-  paint();
+  requestPaint();
 }
 
 export function endBatchProgress() {
@@ -33,12 +38,7 @@ export function recordUploadProgress({ payload }) {
   const { filePath, sentBytes, totalBytes } = payload ?? {};
   if (!files.has(filePath)) return;
   latest.set(filePath, { sent: Number(sentBytes) || 0, size: Number(totalBytes) || 0 });
-  if (paintRequested) return;
-  paintRequested = true;
-  requestAnimationFrame(() => {
-    paintRequested = false;
-    paint();
-  });
+  requestPaint();
 }
 
 // A file sent whole; `size` is its upload's answer's, when it gave one.
@@ -46,9 +46,8 @@ export function fileSent(path, size) {
   const file = files.get(path);
   if (!file) return;
   latest.delete(path);
-  if (Number(size) > 0) file.size = Number(size);
-  file.sent = file.size ?? 0;
-  paint();
+  const known = Number(size) > 0 ? Number(size) : file.size;
+  setFile(file, { size: known, sent: known ?? 0 });
 }
 
 // An attempt that failed: the file waits for another, which starts from 0.
@@ -56,41 +55,53 @@ export function fileWaiting(path) {
   const file = files.get(path);
   if (!file) return;
   latest.delete(path);
-  file.sent = 0;
-  paint();
+  setFile(file, { size: file.size, sent: 0 });
 }
 
 // A file that failed for good or was cancelled will not be sent, so its
 // bytes leave the batch's.
 export function fileDropped(path) {
-  if (!files.delete(path)) return;
+  const file = files.get(path);
+  if (!file) return;
   latest.delete(path);
-  paint();
+  setFile(file, { size: null, sent: 0 });
+  sums.sizesUnknown -= 1;
+  files.delete(path);
+}
+
+function setFile(file, { size, sent }) {
+  sums.sent += sent - file.sent;
+  sums.size += (size ?? 0) - (file.size ?? 0);
+  sums.sizesUnknown += (size === null ? 1 : 0) - (file.size === null ? 1 : 0);
+  file.size = size;
+  file.sent = sent;
+  requestPaint();
+}
+
+function requestPaint() {
+  if (paintRequested) return;
+  paintRequested = true;
+  requestAnimationFrame(() => {
+    // What the paint itself records needs no frame of its own.
+    paint();
+    paintRequested = false;
+  });
 }
 
 function paint() {
   for (const [path, { sent, size }] of latest) {
     const file = files.get(path);
     if (!file) continue;
-    file.size = size;
-    file.sent = Math.min(sent, size);
+    setFile(file, { size, sent: Math.min(sent, size) });
     setUploadRowPercent(path, size > 0 ? Math.floor((100 * file.sent) / size) : 0);
   }
   latest.clear();
-  showBatchBytes();
-}
-
-function showBatchBytes() {
-  let sent = 0;
-  let total = 0;
-  let sizesKnown = files.size > 0;
-  for (const file of files.values()) {
-    sent += file.sent;
-    if (file.size === null) sizesKnown = false;
-    else total += file.size;
-  }
-  const text = sizesKnown ? `${formatBytes(sent)} of ${formatBytes(total)}` : `${formatBytes(sent)} sent`;
+  // A paint may come after the batch has ended.
+  if (files.size === 0) return;
+  const text = sums.sizesUnknown === 0
+    ? `${formatBytes(sums.sent)} of ${formatBytes(sums.size)}`
+    : `${formatBytes(sums.sent)} sent`;
   const shown = element();
   if (shown.textContent !== text) shown.textContent = text;
-  shown.hidden = files.size === 0;
+  shown.hidden = false;
 }

@@ -29,8 +29,8 @@ function readProgress(driver) {
         return {
           name: row.querySelector('.upload-name').textContent,
           text: row.querySelector('.upload-state').textContent,
-          bar: bar.hidden ? null : bar.getAttribute('aria-valuenow'),
-          percent: percent.hidden ? null : percent.textContent,
+          bar: bar ? bar.getAttribute('aria-valuenow') : null,
+          percent: percent ? percent.textContent : null,
         };
       }),
       batch: batch.hidden ? null : batch.textContent,
@@ -62,7 +62,10 @@ describe('progress of the file being sent', () => {
     const driver = await openSignedIn({ uploads: { [A]: [{ hold: true }] } });
     await driver.dropPaths([A]);
     let shown = await readProgress(driver);
-    assert.deepEqual(shown.rows, [{ name: 'A.pdf', text: 'Uploading', bar: '0', percent: '0%' }]);
+    assert.deepEqual(shown.rows, [{ name: 'A.pdf', text: 'Uploading', bar: null, percent: null }], 'no bar before the first numbers');
+
+    await driver.emit('upload-progress', progressOf(A, 0, 18_200_000));
+    assert.deepEqual((await readProgress(driver)).rows[0], { name: 'A.pdf', text: 'Uploading', bar: '0', percent: '0%' });
 
     await driver.emit('upload-progress', progressOf(A, 7_280_000, 18_200_000));
     shown = await readProgress(driver);
@@ -117,8 +120,9 @@ describe('progress of the file being sent', () => {
     assert.equal(shown.batch, '0 B of 1.0 KB', 'bytes of a failed attempt no longer count as sent');
 
     await driver.advance(15000);
+    await driver.emit('upload-progress', progressOf(A, 100, 1000));
     shown = await readProgress(driver);
-    assert.deepEqual(shown.rows, [{ name: 'A.pdf', text: 'Uploading', bar: '0', percent: '0%' }]);
+    assert.deepEqual(shown.rows, [{ name: 'A.pdf', text: 'Uploading', bar: '10', percent: '10%' }]);
   });
 
   test('events of a path outside the batch change nothing', async () => {
@@ -127,7 +131,7 @@ describe('progress of the file being sent', () => {
     await driver.emit('upload-progress', progressOf('/elsewhere/other.pdf', 10, 20));
     await driver.emit('upload-progress', null);
     const shown = await readProgress(driver);
-    assert.deepEqual(shown.rows, [{ name: 'A.pdf', text: 'Uploading', bar: '0', percent: '0%' }]);
+    assert.deepEqual(shown.rows, [{ name: 'A.pdf', text: 'Uploading', bar: null, percent: null }]);
     assert.equal(shown.batch, '0 B sent');
     assert.deepEqual(driver.errors, []);
   });
@@ -137,6 +141,7 @@ describe('painting progress', () => {
   test('many events before a frame are painted once, with the latest numbers', async () => {
     const driver = await openSignedIn({ uploads: { [A]: [{ hold: true }] } });
     await driver.dropPaths([A]);
+    await driver.emit('upload-progress', progressOf(A, 0, 1000));
     const beforeFrame = await driver.page.evaluate((path) => {
       window.__barWrites = 0;
       const bar = document.querySelector('.upload-row [role="progressbar"]');
@@ -150,7 +155,7 @@ describe('painting progress', () => {
         batch: document.getElementById('batch-progress').textContent,
       };
     }, A);
-    assert.deepEqual(beforeFrame, { bar: '0', batch: '0 B sent' }, 'nothing is written before the frame');
+    assert.deepEqual(beforeFrame, { bar: '0', batch: '0 B of 1.0 KB' }, 'nothing is written before the frame');
     await driver.settle();
     const afterFrame = await driver.page.evaluate(() => ({
       bar: document.querySelector('.upload-row [role="progressbar"]').getAttribute('aria-valuenow'),

@@ -85,6 +85,7 @@ describe('the files left from last time', () => {
     await driver.dropPaths([A, B]);
     assert.deepEqual((await savedLists(driver)).at(-1), [...LEFT, A, B]);
     await driver.release('upload_file', { ok: {} });
+    await driver.advance(250);
     assert.deepEqual((await savedLists(driver)).at(-1), LEFT);
     await driver.click('#discard-uploads');
     assert.deepEqual((await savedLists(driver)).at(-1), []);
@@ -123,17 +124,37 @@ describe('the files left from last time', () => {
 describe('keeping the unsent files as the batch goes', () => {
   test('the list shrinks as files finish, holds what is dropped meanwhile, and is empty at the end', async () => {
     const driver = await openSignedIn({
-      uploads: { [B]: [{ hold: true }], [C]: [{ err: { type: 'File', message: 'File type not supported.' } }] },
+      uploads: { [B]: [{ hold: true }], [C]: [{ err: { type: 'File', message: 'File type not supported.' } }], [D]: [{ hold: true }] },
     });
     await driver.dropPaths([A, B, C]);
+    assert.deepEqual(await savedLists(driver), [[A, B, C]]);
+    await driver.advance(250);
     assert.deepEqual(await savedLists(driver), [[A, B, C], [B, C]]);
     await driver.dropPaths([D]);
+    await driver.advance(250);
     assert.deepEqual((await savedLists(driver)).at(-1), [B, C, D]);
     await driver.release('upload_file', { ok: {} });
+    await driver.advance(250);
     // C failed for good: it is not kept to be sent again.
-    const lists = await savedLists(driver);
-    assert.ok(lists.some((list) => list.length === 1 && list[0] === D), `D alone while it waits: ${JSON.stringify(lists)}`);
-    assert.deepEqual(lists.at(-1), []);
+    assert.deepEqual((await savedLists(driver)).at(-1), [D]);
+    await driver.release('upload_file', { ok: {} });
+    assert.deepEqual((await savedLists(driver)).at(-1), []);
+  });
+
+  test('saves come at most every 250 ms while files remain, and at once when none do', async () => {
+    const paths = Array.from({ length: 40 }, (_, index) => `/batch/file-${index}.txt`);
+    const holds = Object.fromEntries(paths.map((path) => [path, [{ hold: true }]]));
+    const driver = await openSignedIn({ uploads: holds });
+    await driver.dropPaths(paths);
+    for (let index = 0; index < 30; index += 1) {
+      await driver.release('upload_file', { ok: {} });
+      await driver.advance(25);
+    }
+    // 750 ms: the first list and one every 250 ms after it.
+    const during = await savedLists(driver);
+    assert.deepEqual(during.map((list) => list.length), [40, 30, 20, 10]);
+    for (let index = 30; index < 40; index += 1) await driver.release('upload_file', { ok: {} });
+    assert.deepEqual((await savedLists(driver)).at(-1), [], 'saved without waiting for the interval');
   });
 
   test('cancelled files are not kept', async () => {
@@ -149,6 +170,7 @@ describe('keeping the unsent files as the batch goes', () => {
     await driver.dropPaths(paths);
     assert.equal((await savedLists(driver)).length, 1, 'one save at a time');
     await driver.release('save_pending_uploads', { ok: null });
+    await driver.advance(250);
     assert.deepEqual(await savedLists(driver), [paths, []]);
   });
 
