@@ -7,6 +7,7 @@
 #include "commands/auth.h"
 #include "commands/batch_notification.h"
 #include "commands/cancel_upload.h"
+#include "commands/file_sizes.h"
 #include "commands/graphs.h"
 #include "commands/opened_files.h"
 #include "commands/pending_uploads.h"
@@ -28,13 +29,14 @@ CommandTable standard_commands() {
         {"upload_file", bind("upload_file", {"filePath", "windowVisible"}, &commands::upload_file)},
         {"drain_opened_files", bind("drain_opened_files", {}, &commands::drain_opened_files)},
         // Beside the ten: what the page needs to stop an upload, to keep its
-        // list of files to send across a restart, and to tell of a batch
-        // that ended out of sight.
+        // list of files to send across a restart, to tell of a batch that
+        // ended out of sight, and to show a batch's bytes from its start.
         {"cancel_upload", bind("cancel_upload", {"filePath"}, &commands::cancel_upload)},
         {"save_pending_uploads", bind("save_pending_uploads", {"paths"}, &commands::save_pending_uploads)},
         {"load_pending_uploads", bind("load_pending_uploads", {}, &commands::load_pending_uploads)},
         {"restore_pending_uploads", bind("restore_pending_uploads", {}, &commands::restore_pending_uploads)},
         {"notify_batch_finished", bind("notify_batch_finished", {"message"}, &commands::notify_batch_finished)},
+        {"file_sizes", bind("file_sizes", {"paths"}, &commands::file_sizes)},
     };
 }
 

@@ -56,6 +56,9 @@ TEST_F(DispatcherTest, MissingOrMistypedArgumentsAreRejectedWithTheShellsText) {
         {"save_pending_uploads", {{"paths", "/a.pdf"}},
          "Command save_pending_uploads needs the argument paths to be an array of strings."},
         {"notify_batch_finished", {}, "Command notify_batch_finished is missing the argument message."},
+        {"file_sizes", {{"path", "/a.pdf"}}, "Command file_sizes is missing the argument paths."},
+        {"file_sizes", {{"paths", {"/a.pdf", nullptr}}},
+         "Command file_sizes needs the argument paths to be an array of strings."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args.dump());
