@@ -33,6 +33,10 @@ void handle_tray_menu_choice(AppContext& context, std::string_view item_id) {
             // A failed sign-out is neither reported nor retried: the page
             // shows the sign-in view either way.
             (void)commands::logout(context);
+            // Beside "auth-required", which reads as an expired session and
+            // lets a batch go on: this one tells the page that the files
+            // under way were the signed-out account's, so they must stop.
+            (void)context.app.emit("signed-out", nullptr);
             (void)context.app.emit("auth-required", nullptr);
             show_and_focus(context.app);
         });

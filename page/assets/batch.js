@@ -12,7 +12,7 @@ import { RunningBatch } from './running-batch.js';
 import { uiState } from './state.js';
 import { clearUploadRows, setUploadRow } from './upload-list.js';
 import { endBatchProgress, fileSent, fileWaiting, startBatchProgress } from './upload-progress.js';
-import { isWorkspaceShown, setDropZone, setFailureStatus, setStatus } from './views.js';
+import { isWorkspaceShown, setDropZone, setFailureStatus, setStatus, showReadyDropZone } from './views.js';
 
 // Waits before the first to fourth retry of one file; the fifth failure is final.
 export const retryDelays = [15000, 30000, 60000, 120000];
@@ -57,12 +57,31 @@ export function cancelBatch() {
   running?.cancelAll();
 }
 
+// A sign-out stops the batch as Cancel does and drops everything of it and
+// of the files waiting for the next ones: they were the signed-out account's,
+// and the account that signs in next must not send or keep them.
+export function dropUploadsForSignOut() {
+  running?.abandon();
+  uiState.queuedPaths.clear();
+  uiState.preparingPaths = [];
+  uiState.failedPaths = [];
+  clearUploadRows();
+  clearBatchNote();
+  endBatchProgress();
+  setDropActions({ cancel: false, retry: false });
+  showReadyDropZone();
+}
+
 export async function runUploadBatch(paths) {
   if (paths.length === 0) return;
   if (!canStartBatch()) {
     enqueuePaths(paths);
     return;
   }
+  // Made before the first wait, so that a sign-out while the files are
+  // prepared reaches it too.
+  const batch = new RunningBatch();
+  running = batch;
   uiState.uploading = true;
   uiState.preparingPaths = paths;
   uiState.failedPaths = [];
@@ -71,11 +90,12 @@ export async function runUploadBatch(paths) {
   clearBatchNote();
   setDropZone('uploading', 'Preparing files', 'ZIP files will be expanded first');
 
-  let files;
-  try {
-    // An archive may hold one name twice; its file is sent, and counted, once.
-    files = [...new Set(await invoke('expand_upload_paths', { paths }))];
-  } catch (error) {
+  const { files, sizes, error } = await prepareFiles(paths);
+  if (batch.abandoned) {
+    endAbandonedBatch();
+    return;
+  }
+  if (error) {
     endBatch();
     const message = errorMessage(error);
     setDropZone('error', 'Could not prepare files', message);
@@ -92,15 +112,44 @@ export async function runUploadBatch(paths) {
 
   for (const path of files) setUploadRow(path, 'queued', 'Queued');
   pendingUploadsChanged();
-  startBatchProgress(files);
+  startBatchProgress(files, sizes);
   setDropZone('uploading', `Uploading 0 of ${files.length}`, 'Please keep the app open');
   setDropActions({ cancel: true, retry: false });
-  running = new RunningBatch();
-  const outcomes = await uploadOneByOne(files, running);
+  const outcomes = await uploadOneByOne(files, batch);
+  if (batch.abandoned) {
+    endAbandonedBatch();
+    return;
+  }
   endBatch();
   uiState.failedPaths = files.filter((path) => outcomes.get(path) === 'failed');
   showBatchSummary(files.length, outcomes);
   setDropActions({ cancel: false, retry: uiState.failedPaths.length > 0 });
+}
+
+// The batch's files, each once, and their sizes for the batch's bytes: one
+// call for the whole batch, however many files it has. Sizes are null when
+// the core cannot tell them; the bytes then count what has been sent.
+async function prepareFiles(paths) {
+  let files;
+  try {
+    // An archive may hold one name twice; its file is sent, and counted, once.
+    files = [...new Set(await invoke('expand_upload_paths', { paths }))];
+  } catch (error) {
+    return { error };
+  }
+  if (files.length === 0) return { files, sizes: null };
+  try {
+    const sizes = await invoke('file_sizes', { paths: files });
+    return { files, sizes: Array.isArray(sizes) && sizes.length === files.length ? sizes : null };
+  } catch {
+    return { files, sizes: null };
+  }
+}
+
+// What the sign-out left of the batch: its place, free for the next one.
+function endAbandonedBatch() {
+  running = null;
+  uiState.uploading = false;
 }
 
 function endBatch() {

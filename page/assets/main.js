@@ -8,6 +8,7 @@ import { registerGraphSelector } from './graphs.js';
 import { registerPathIntake, subscribeToOpenedFiles, subscribeToWindowDrops } from './path-intake.js';
 import { registerResumePanel } from './resume-panel.js';
 import { registerSettingsMenu } from './settings-menu.js';
+import { forgetSignedOutUploads } from './sign-out.js';
 import { hasSignInStarted, prefillSavedEmail, registerSignInForm, showSessionExpired } from './signin.js';
 import { onRowCancel } from './upload-list.js';
 import { recordUploadProgress } from './upload-progress.js';
@@ -26,6 +27,7 @@ async function start() {
   listen('upload-status', showUploadStatus);
   listen('upload-progress', recordUploadProgress);
   listen('unsupported-files-left-out', showLeftOutFiles);
+  listen('signed-out', forgetSignedOutUploads);
   listen('auth-required', showSessionExpired);
   subscribeToOpenedFiles();
   subscribeToWindowDrops();

@@ -74,6 +74,14 @@ async function saveWhileChanged() {
   saving = false;
 }
 
+// The signed-out account's list is the core's to forget: a save still
+// waiting is dropped, and what the core keeps is no longer known.
+export function stopSavingForSignOut() {
+  changedSinceSave = false;
+  lastSaved = null;
+  wakeSaver?.();
+}
+
 // Cheaper than building the list: true when it is empty.
 function nothingPending() {
   return !uiState.uploading && uiState.queuedPaths.size === 0 && uiState.leftFromLastTime.length === 0;

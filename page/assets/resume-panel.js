@@ -32,14 +32,21 @@ async function resume() {
     setFailureStatus(errorMessage(error) || 'Could not resume the uploads');
     return;
   }
+  // Discarded, or dropped by a sign-out, while the core restored the files.
+  if (uiState.leftFromLastTime.length === 0) return;
   uiState.leftFromLastTime = [];
   showPanel();
   enqueuePaths(paths ?? []);
 }
 
-function discard() {
+// The signed-out account's files are never offered to the next one.
+export function dropLeftFromLastTime() {
   uiState.leftFromLastTime = [];
   showPanel();
+}
+
+function discard() {
+  dropLeftFromLastTime();
   pendingUploadsChanged();
 }
 

@@ -21,6 +21,9 @@ export class RunningBatch {
   cancelAsked = new Set();
   sending = null;
   stopped = false;
+  // Set by a sign-out: the batch was another account's, so nothing of it is
+  // shown or kept any more, whatever its last upload answers.
+  abandoned = false;
   #wake = null;
 
   // Waits up to ms; a cancel ends the wait early.
@@ -38,6 +41,7 @@ export class RunningBatch {
   // text: the row's text, when not the outcome's own.
   settle(path, outcome, text) {
     this.outcomes.set(path, outcome);
+    if (this.abandoned) return;
     if (outcome !== 'uploaded') fileDropped(path);
     const [status, rowText] = ROW_OF_OUTCOME[outcome];
     setUploadRow(path, status, text ?? rowText);
@@ -67,6 +71,12 @@ export class RunningBatch {
       else if (!this.outcomes.has(path)) this.settle(path, 'cancelled');
     }
     this.#wakeUp();
+  }
+
+  // Stops it as Cancel does, for a sign-out.
+  abandon() {
+    this.abandoned = true;
+    this.cancelAll();
   }
 
   #stopSending(path) {

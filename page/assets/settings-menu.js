@@ -1,6 +1,7 @@
 // The small menu of the status bar: About and Sign Out.
 import { invoke } from './bridge.js';
 import { errorMessage } from './errors.js';
+import { forgetSignedOutUploads } from './sign-out.js';
 import { setFailureStatus, setStatus, showSignIn } from './views.js';
 
 const PRODUCT_AND_VERSION = 'Corvane 1.0.0';
@@ -22,6 +23,7 @@ async function signOut() {
     setFailureStatus(errorMessage(error) || 'Could not sign out');
     return;
   }
+  forgetSignedOutUploads();
   showSignIn();
 }
 

@@ -11,19 +11,29 @@ import { setUploadRowPercent } from './upload-list.js';
 const element = () => document.getElementById('batch-progress');
 
 // The files of the batch still to be sent or sent, by path: { size, sent }
-// with size null until known. The page learns a file's size from its first
-// progress event or its upload's answer, so the total is whole only once
-// every such file has started. The sums are kept as the files change, so
-// that a file's end costs the same in a batch of ten and of ten thousand.
+// with size null until known. The core tells the sizes when the batch starts;
+// a size it could not tell is learnt from the file's first progress event or
+// its upload's answer, and the total is whole only once every such file has
+// started. The sums are kept as the files change, so that a file's end costs
+// the same in a batch of ten and of ten thousand.
 let files = new Map();
 const sums = { sent: 0, size: 0, sizesUnknown: 0 };
 // The newest event's numbers of each file being sent, not yet painted.
 const latest = new Map();
 let paintRequested = false;
 
-export function startBatchProgress(paths) {
-  files = new Map(paths.map((path) => [path, { size: null, sent: 0 }]));
-  Object.assign(sums, { sent: 0, size: 0, sizesUnknown: files.size });
+// sizes: the size in bytes of each path in order, null for one not known;
+// null as a whole when none is.
+export function startBatchProgress(paths, sizes = null) {
+  files = new Map();
+  Object.assign(sums, { sent: 0, size: 0, sizesUnknown: 0 });
+  paths.forEach((path, index) => {
+    const size = sizes?.[index];
+    const file = { size: Number.isSafeInteger(size) && size >= 0 ? size : null, sent: 0 };
+    files.set(path, file);
+    sums.size += file.size ?? 0;
+    sums.sizesUnknown += file.size === null ? 1 : 0;
+  });
   latest.clear();
   requestPaint();
 }

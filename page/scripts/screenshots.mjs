@@ -25,7 +25,12 @@ const LONG_NAME = '/Users/ada/Documents/Quarterly board report with appendices, 
 
 // One row in every status: uploaded, failed, delayed, uploading and queued.
 const UPLOAD_SCRIPT = {
-  answers: { ...SIGNED_IN, get_active_graph: [{ ok: GRAPHS[1] }] },
+  answers: {
+    ...SIGNED_IN,
+    get_active_graph: [{ ok: GRAPHS[1] }],
+    // In the order of UPLOAD_PATHS.
+    file_sizes: [{ ok: [2_400_000, 31_000_000, 12_400, 45_500_000, 1_240_000] }],
+  },
   uploads: {
     '/Users/ada/Downloads/installer.exe': [{ err: { type: 'File', message: 'File type not supported.', path: '' } }],
     '/Users/ada/Documents/notes.md': [{ err: { type: 'Network', message: "Can't reach Corvane. Check your internet connection." } }],
@@ -62,17 +67,23 @@ async function readyUploadView(harness, size) {
   return harness.open(UPLOAD_SCRIPT, size);
 }
 
-// The file in hand at about 40 %, with the cancel controls.
+// The file in hand at about 40 %, with the cancel controls, and a file
+// still in line whose bytes already count in the batch's.
 async function uploadProgressView(harness, size) {
   const driver = await harness.open({
-    answers: SIGNED_IN,
+    answers: { ...SIGNED_IN, file_sizes: [{ ok: [1_240_000, 12_400, 45_500_000, 17_247_600] }] },
     uploads: {
       '/Users/ada/Documents/budget.csv': [{ ok: { size_bytes: 1_240_000 } }],
       '/Users/ada/Documents/notes.md': [{ ok: { size_bytes: 12_400 } }],
       '/Users/ada/Movies/interview.mov': [{ hold: true }],
     },
   }, size);
-  await driver.dropPaths(['/Users/ada/Documents/budget.csv', '/Users/ada/Documents/notes.md', '/Users/ada/Movies/interview.mov']);
+  await driver.dropPaths([
+    '/Users/ada/Documents/budget.csv',
+    '/Users/ada/Documents/notes.md',
+    '/Users/ada/Movies/interview.mov',
+    '/Users/ada/Documents/survey results.xlsx',
+  ]);
   await driver.emit('upload-progress', {
     filename: 'interview.mov',
     filePath: '/Users/ada/Movies/interview.mov',

@@ -137,6 +137,62 @@ describe('progress of the file being sent', () => {
   });
 });
 
+describe("the batch's bytes from its start", () => {
+  test('one call for the whole batch, with its files, and "of" the total before anything is sent', async () => {
+    const ZIPPED = '/tmp/unpacked/C.png';
+    const driver = await openSignedIn({
+      answers: {
+        // The expansion lists one file twice; it is asked about, and counted, once.
+        expand_upload_paths: [{ ok: [A, ZIPPED, B, ZIPPED] }],
+        file_sizes: [{ ok: [18_200_000, 800_000, 45_000_000] }],
+      },
+      uploads: { [A]: [{ hold: true }] },
+    });
+    await driver.dropPaths([A, '/files/photos.zip', B]);
+    assert.deepEqual((await driver.calls('file_sizes')).map((call) => call.args), [{ paths: [A, ZIPPED, B] }]);
+    assert.equal((await readProgress(driver)).batch, '0 B of 64.0 MB');
+
+    await driver.emit('upload-progress', progressOf(A, 18_200_000, 18_200_000));
+    assert.equal((await readProgress(driver)).batch, '18.2 MB of 64.0 MB');
+  });
+
+  const unknownCases = [
+    ['the call fails', { err: { type: 'Internal', message: 'No.' } }],
+    ['the answer is not a list', { ok: null }],
+    ['the answer has another length', { ok: [1000] }],
+  ];
+  for (const [name, answer] of unknownCases) {
+    test(`${name}: the bytes count what has been sent`, async () => {
+      const driver = await openSignedIn({ answers: { file_sizes: [answer] }, uploads: { [A]: [{ hold: true }] } });
+      await driver.dropPaths([A, B]);
+      await driver.emit('upload-progress', progressOf(A, 500, 1000));
+      assert.equal((await readProgress(driver)).batch, '500 B sent');
+      assert.deepEqual(await driver.calls('upload_file').then((calls) => calls.map((call) => call.args.filePath)), [A], 'the batch goes on');
+    });
+  }
+
+  test('a size the core could not tell is learnt when its file starts', async () => {
+    const driver = await openSignedIn({
+      answers: { file_sizes: [{ ok: [1000, null] }] },
+      uploads: { [A]: [{ hold: true }], [B]: [{ hold: true }] },
+    });
+    await driver.dropPaths([A, B]);
+    assert.equal((await readProgress(driver)).batch, '0 B sent');
+    await driver.release('upload_file', { ok: { size_bytes: 1000 } });
+    await driver.emit('upload-progress', progressOf(B, 1000, 3000));
+    assert.equal((await readProgress(driver)).batch, '2.0 KB of 4.0 KB');
+  });
+
+  test('a file that cannot be read leaves the total once it fails', async () => {
+    const driver = await openSignedIn({
+      answers: { file_sizes: [{ ok: [null, 1000] }] },
+      uploads: { [A]: [{ err: { type: 'File', message: 'File not found: A.pdf' } }], [B]: [{ hold: true }] },
+    });
+    await driver.dropPaths([A, B]);
+    assert.equal((await readProgress(driver)).batch, '0 B of 1.0 KB');
+  });
+});
+
 describe('painting progress', () => {
   test('many events before a frame are painted once, with the latest numbers', async () => {
     const driver = await openSignedIn({ uploads: { [A]: [{ hold: true }] } });

@@ -126,11 +126,9 @@ test('a sign-in that starts the files waiting for it frees the form at once; Sig
   shown = await driver.snapshot();
   assert.deepEqual((await driver.calls('login')).map((call) => call.args.password), ['first', 'second']);
   assert.equal(shown.view, 'upload');
-
-  await driver.release('upload_file', { ok: {} });
-  shown = await driver.snapshot();
-  assert.equal(shown.status, '1 file uploaded');
-  assert.deepEqual([shown.password, shown.signInButton.disabled], ['', false], 'the batch\'s end leaves the form alone');
+  // The sign-out stopped the batch; its end leaves the form alone.
+  assert.deepEqual((await driver.calls('cancel_upload')).map((call) => call.args.filePath), ['/d/waiting.pdf']);
+  assert.deepEqual([shown.rows, shown.password, shown.signInButton.disabled], [[], '', false]);
 });
 
 test('the show/hide toggle keeps the caret where it was in the password field', async () => {

@@ -326,7 +326,7 @@ describe('settings menu', () => {
     assert.equal(shown.status, 'Corvane 1.0.0');
   });
 
-  test('Sign Out calls logout and shows the sign-in view, keeping the upload list', async () => {
+  test("Sign Out calls logout and shows the sign-in view, without the signed-out account's upload list", async () => {
     const driver = await openSignedIn();
     await driver.dropPaths(['/d/kept.pdf']);
     await driver.click('#menu-button');
@@ -336,7 +336,7 @@ describe('settings menu', () => {
     assert.equal(shown.view, 'sign-in');
     assert.equal(shown.message.hidden, true);
     assert.equal(shown.menuHidden, true);
-    assert.deepEqual(shown.rows.map((row) => row.name), ['kept.pdf']);
+    assert.deepEqual([shown.rows, shown.count], [[], '0']);
   });
 
   test('a failed Sign Out keeps the upload view and says why', async () => {

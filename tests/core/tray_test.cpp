@@ -65,8 +65,8 @@ TEST_F(TrayMenuTest, SignOutSignsOutThenAsksThePageToSignInAndShowsTheWindow) {
     EXPECT_THAT(credentials.entries(), IsEmpty());
     ASSERT_EQ(backend.requests().size(), 1u);
     EXPECT_EQ(backend.requests()[0].target, "/api/v1/auth/logout");
-    ASSERT_EQ(app.events().size(), 1u);
-    EXPECT_EQ(app.events()[0], (testing::EmittedEvent{"auth-required", nullptr}));
+    EXPECT_THAT(app.events(), ElementsAre(testing::EmittedEvent{"signed-out", nullptr},
+                                          testing::EmittedEvent{"auth-required", nullptr}));
     EXPECT_THAT(app.window_requests(), ElementsAre("show", "focus"));
 }
 

@@ -78,6 +78,8 @@ export function installMockBridge(script) {
     drain_opened_files: () => [],
     load_pending_uploads: () => [],
     restore_pending_uploads: () => [],
+    // Sizes unknown unless a test gives them: the batch then counts what it has sent.
+    file_sizes: (args) => args.paths.map(() => null),
     // As the core does: a held upload of that path answers Cancelled at once.
     cancel_upload: (args) => {
       const index = held.findIndex((entry) => entry.name === 'upload_file' && entry.filePath === args.filePath);

@@ -11,33 +11,22 @@
 // request is stopped after the click is the core's tests' business, not
 // timed here.
 import assert from 'node:assert/strict';
-import { after, before, test } from 'node:test';
+import { test } from 'node:test';
 
 import { arrivals, expectedArrivals } from '../support/batch-files.js';
 import { dropFiles } from '../support/file-drop.js';
 import { waitFor } from '../support/page-wait.js';
-import { FILE_BYTES, LINE_BYTES_PER_SECOND, setUpUploads } from '../support/upload-setting.js';
+import {
+  FILE_BYTES, QUIET_WATCH_MS, sleep, slowLineSetting, stoppedBeforeLastByte,
+} from '../support/upload-setting.js';
 import { signIn, uploadRows } from '../support/upload-view.js';
 
 const mainWindow = (w) => w.title === 'Corvane';
-// Long enough for a request the app failed to stop to show on the line.
-const QUIET_WATCH_MS = 3000;
 
-let setting;
-
-before(async () => {
-  setting = await setUpUploads({
-    bytesPerSecond: LINE_BYTES_PER_SECOND,
-    names: ['chapter-1.pdf', 'chapter-2.pdf', 'chapter-3.pdf', 'chapter-4.pdf'],
-    size: FILE_BYTES,
-  });
-});
-
-after(() => setting?.tearDown());
-
-const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+const journey = slowLineSetting(['chapter-1.pdf', 'chapter-2.pdf', 'chapter-3.pdf', 'chapter-4.pdf']);
 
 test('Cancel stops the file being sent and drops the queued ones; nothing more reaches the backend', async () => {
+  const setting = journey.current;
   const { server, link, files } = setting;
   const app = await setting.startApp();
   const { page } = app;
@@ -59,12 +48,7 @@ test('Cancel stops the file being sent and drops the queued ones; nothing more r
   ]);
 
   // Left alone, the request would end whole within seconds.
-  const cancelled = await link.uploadEnded(1);
-  assert.deepEqual(
-    { closedByApp: Boolean(cancelled.closedByApp), complete: cancelled.complete },
-    { closedByApp: true, complete: false },
-    'the app closed the request before the last byte of its body',
-  );
+  assert.equal(await stoppedBeforeLastByte(link, 1), true, 'the app closed the request before the last byte of its body');
   assert.deepEqual(link.uploads().slice(2), [], 'no queued file was asked for');
 
   const lineSeen = link.uploads();

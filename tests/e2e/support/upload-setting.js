@@ -4,6 +4,7 @@
 // home, state folder and keyring.
 import { readFile } from 'node:fs/promises';
 import { join } from 'node:path';
+import { after, before } from 'node:test';
 
 import { createUserHome, launchApp } from './app.js';
 import { writeRandomFiles } from './batch-files.js';
@@ -16,6 +17,29 @@ import { startSlowLink } from './slow-link.js';
 // and a line that still sends one in four seconds.
 export const FILE_BYTES = 16 * 1024 * 1024;
 export const LINE_BYTES_PER_SECOND = 4 * 1024 * 1024;
+
+// Long enough for a request the app failed to stop to show on the line.
+export const QUIET_WATCH_MS = 3000;
+
+export const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+// A journey file's batch of `names` on the slow line, set up before its
+// tests and torn down after them; the tests read it as `.current`.
+export function slowLineSetting(names) {
+  const holder = { current: null };
+  before(async () => {
+    holder.current = await setUpUploads({ bytesPerSecond: LINE_BYTES_PER_SECOND, names, size: FILE_BYTES });
+  });
+  after(() => holder.current?.tearDown());
+  return holder;
+}
+
+// Waits for upload `index` to end on the line: true when the app closed the
+// request before the last byte of its body went through.
+export async function stoppedBeforeLastByte(link, index) {
+  const ended = await link.uploadEnded(index);
+  return Boolean(ended.closedByApp) && !ended.complete;
+}
 
 // `names` are written as files of `size` random bytes; `bytesPerSecond`
 // is the line's speed (Infinity for a plain relay).
