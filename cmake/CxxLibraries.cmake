@@ -5,7 +5,7 @@
 option(CORVANE_CXX_LIBRARIES_FROM_SOURCE
        "Build fmt, GoogleTest and cpp-httplib with this build's standard library" OFF)
 set(CORVANE_HTTPLIB_SOURCE_DIR "" CACHE PATH
-    "Folder holding cpp-httplib's single-header source, with CORVANE_CXX_LIBRARIES_FROM_SOURCE")
+    "Folder holding cpp-httplib's source split into httplib.h and httplib.cc, with CORVANE_CXX_LIBRARIES_FROM_SOURCE")
 
 find_package(fmt REQUIRED)
 add_library(corvane_fmt INTERFACE)
@@ -15,21 +15,24 @@ else()
   target_link_libraries(corvane_fmt INTERFACE fmt::fmt)
 endif()
 
-add_library(corvane_httplib INTERFACE)
 if(CORVANE_CXX_LIBRARIES_FROM_SOURCE)
-  if(NOT EXISTS "${CORVANE_HTTPLIB_SOURCE_DIR}/httplib.h")
-    message(FATAL_ERROR "CORVANE_HTTPLIB_SOURCE_DIR must name a folder holding httplib.h "
-                        "(scripts/fetch-httplib-source.sh unpacks Debian's source there)")
+  if(NOT EXISTS "${CORVANE_HTTPLIB_SOURCE_DIR}/httplib.h" OR NOT EXISTS "${CORVANE_HTTPLIB_SOURCE_DIR}/httplib.cc")
+    message(FATAL_ERROR "CORVANE_HTTPLIB_SOURCE_DIR must name a folder holding httplib.h and httplib.cc "
+                        "(scripts/fetch-httplib-source.sh unpacks and splits Debian's source there)")
   endif()
   find_package(OpenSSL REQUIRED)
   find_package(ZLIB REQUIRED)
   pkg_check_modules(BROTLI REQUIRED IMPORTED_TARGET libbrotlidec libbrotlienc)
-  target_include_directories(corvane_httplib SYSTEM INTERFACE "${CORVANE_HTTPLIB_SOURCE_DIR}")
+  # Compiled once, as Debian's build of it is; its warnings are its authors' to fix.
+  add_library(corvane_httplib STATIC "${CORVANE_HTTPLIB_SOURCE_DIR}/httplib.cc")
+  target_compile_options(corvane_httplib PRIVATE -w)
+  target_include_directories(corvane_httplib SYSTEM PUBLIC "${CORVANE_HTTPLIB_SOURCE_DIR}")
   # The same features as Debian's build, so both builds serve alike.
-  target_compile_definitions(corvane_httplib INTERFACE
+  target_compile_definitions(corvane_httplib PUBLIC
     CPPHTTPLIB_OPENSSL_SUPPORT CPPHTTPLIB_ZLIB_SUPPORT CPPHTTPLIB_BROTLI_SUPPORT)
-  target_link_libraries(corvane_httplib INTERFACE OpenSSL::SSL OpenSSL::Crypto ZLIB::ZLIB PkgConfig::BROTLI)
+  target_link_libraries(corvane_httplib PUBLIC OpenSSL::SSL OpenSSL::Crypto ZLIB::ZLIB PkgConfig::BROTLI)
 else()
+  add_library(corvane_httplib INTERFACE)
   pkg_check_modules(CPP_HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
   target_link_libraries(corvane_httplib INTERFACE PkgConfig::CPP_HTTPLIB)
 endif()
