@@ -25,6 +25,7 @@ export function installInstantBridge() {
     list_graphs: () => [graph],
     get_active_graph: () => graph,
     expand_upload_paths: ({ paths }) => paths,
+    file_sizes: ({ paths }) => paths.map(() => 48000),
     upload_file: ({ filePath }) => ({ success: true, file_id: filePath, filename: filePath, graph_id: graph.id }),
   };
 
