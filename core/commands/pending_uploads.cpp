@@ -18,8 +18,10 @@ struct AccountFolder {
     std::filesystem::path directory;
 };
 
+// Also marks the list as kept by the front end that asks.
 Result<AccountFolder> account_folder(AppContext& context) {
     return context.state.with([](AppState& state) {
+        state.keeps_unsent_list = true;
         return AccountFolder{state.session ? std::optional(state.session->user_id) : std::nullopt,
                              state.state_directory};
     });
@@ -75,6 +77,7 @@ Result<void> save_pending_uploads(AppContext& context, std::vector<std::string> 
             list.uploads.push_back(PendingUpload{
                 std::move(path), origin == state.unpacked_from.end() ? std::nullopt : std::optional(origin->second)});
         }
+        state.keeps_unsent_list = true;
         return std::pair{AccountFolder{state.session->user_id, state.state_directory}, std::move(list)};
     });
     if (!kept) return std::unexpected(kept.error());
@@ -82,6 +85,15 @@ Result<void> save_pending_uploads(AppContext& context, std::vector<std::string> 
     const auto& [folder, list] = **kept;
     if (folder.directory.empty()) return {};
     return write_pending_uploads(folder.directory, list);
+}
+
+void note_upload_sent(AppContext& context, std::string_view path) {
+    const auto folder = context.state.with([](AppState& state) -> std::filesystem::path {
+        const bool noted = state.session && state.keeps_unsent_list;
+        return noted ? state.state_directory : std::filesystem::path();
+    });
+    // A note that cannot be taken costs at most one file sent twice.
+    if (folder && !folder->empty()) (void)corvane::note_upload_sent(*folder, path);
 }
 
 Result<std::vector<std::string>> load_pending_uploads(AppContext& context) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/app_context.h"
@@ -17,6 +18,10 @@ Result<void> save_pending_uploads(AppContext& context, std::vector<std::string> 
 // The paths the signed-in account left unsent, as kept; empty when there are
 // none, nobody is signed in, or the list is another account's.
 Result<std::vector<std::string>> load_pending_uploads(AppContext& context);
+
+// Notes that `path` was sent, once the front end keeps a list: the list then
+// reads without it, even before the front end saves it again.
+void note_upload_sent(AppContext& context, std::string_view path);
 
 // The same list made ready to send again: a file unpacked from an archive
 // whose copy is gone is unpacked anew (each archive once) and its fresh copy

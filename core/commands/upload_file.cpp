@@ -5,6 +5,7 @@
 #include "commands/auth.h"
 #include "commands/cancel_upload.h"
 #include "commands/graphs.h"
+#include "commands/pending_uploads.h"
 #include "commands/upload.h"
 #include "commands/upload_progress_events.h"
 #include "errors/conversions.h"
@@ -121,6 +122,7 @@ asio::awaitable<Result<UploadResult>> upload_file(AppContext& context, std::stri
                                    {"file_id", outcome->file_id},
                                    {"graph_id", outcome->graph_id},
                                    {"status", outcome->status}});
+    note_upload_sent(context, file_path);
     if (window_visible) {
         if (auto complete = emit_status(context, UploadStatusEvent::complete(name)); !complete) {
             co_return std::unexpected(complete.error());

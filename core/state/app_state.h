@@ -37,6 +37,9 @@ struct AppState {
     std::map<std::string, ArchiveEntry, std::less<>> unpacked_from;
     // The per-user folder beside the log; empty keeps nothing on disk.
     std::filesystem::path state_directory;
+    // Set once a front end keeps a list of unsent files (it read or saved
+    // one): only then is each sent file noted beside that list.
+    bool keeps_unsent_list = false;
 };
 
 // The backend base URL: CORVANE_API_BASE_URL exactly as given (even empty)

@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <mutex>
+#include <set>
 #include <sstream>
 
 #include "errors/conversions.h"
@@ -65,6 +67,38 @@ std::optional<PendingUploadList> list_from(const Json& json) {
 
 std::error_code last_error() { return {errno, std::generic_category()}; }
 
+// The list and its notes change together: a note taken while a list is
+// written counts against that list or the next one, and is never wiped out
+// by a list made before the file was sent.
+std::mutex& list_and_notes_lock() {
+    static std::mutex lock;
+    return lock;
+}
+
+std::set<std::string, std::less<>> read_sent(const std::filesystem::path& directory) {
+    std::set<std::string, std::less<>> sent;
+    std::ifstream file(directory / kSentUploadsFileName, std::ios::binary);
+    std::string line;
+    while (std::getline(file, line)) {
+        // A line cut short by a crash mid-write reads as nothing.
+        const Json path = Json::parse(line, nullptr, false);
+        if (path.is_string()) sent.insert(path.get<std::string>());
+    }
+    return sent;
+}
+
+PendingUploadList without_sent(PendingUploadList list, const std::set<std::string, std::less<>>& sent) {
+    std::erase_if(list.uploads, [&sent](const PendingUpload& upload) { return sent.contains(upload.file_path); });
+    return list;
+}
+
+Result<void> remove_file(const std::filesystem::path& file) {
+    std::error_code error;
+    std::filesystem::remove(file, error);
+    if (error) return std::unexpected(from_io_error(error));
+    return {};
+}
+
 std::expected<void, std::error_code> sync_folder(const std::filesystem::path& directory) {
     UniqueFd folder(::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!folder) return std::unexpected(last_error());
@@ -72,10 +106,15 @@ std::expected<void, std::error_code> sync_folder(const std::filesystem::path& di
     return {};
 }
 
-std::expected<void, std::error_code> replace_file(const std::filesystem::path& directory, const std::string& text) {
+std::expected<void, std::error_code> make_folder(const std::filesystem::path& directory) {
     std::error_code error;
     std::filesystem::create_directories(directory, error);
     if (error) return std::unexpected(error);
+    return {};
+}
+
+std::expected<void, std::error_code> replace_file(const std::filesystem::path& directory, const std::string& text) {
+    if (auto made = make_folder(directory); !made) return made;
 
     // Unique per writer, so two saves at once never write into one file.
     std::string temporary = (directory / (std::string(kPendingUploadsFileName) + ".XXXXXX")).string();
@@ -97,33 +136,58 @@ std::expected<void, std::error_code> replace_file(const std::filesystem::path& d
     return sync_folder(directory);
 }
 
+// One write, so that a kill leaves the line whole or not there at all.
+std::expected<void, std::error_code> append_line(const std::filesystem::path& directory, std::string_view name,
+                                                 const std::string& line) {
+    if (auto made = make_folder(directory); !made) return made;
+    UniqueFd file(::open((directory / name).c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, S_IRUSR | S_IWUSR));
+    if (!file) return std::unexpected(last_error());
+    return write_all(file.get(), line.data(), line.size());
+}
+
 }  // namespace
 
 Result<void> write_pending_uploads(const std::filesystem::path& directory, const PendingUploadList& list) {
-    if (list.uploads.empty()) return forget_pending_uploads(directory);
-    const auto replaced = replace_file(directory, dump_json(to_json(list)));
-    if (!replaced) {
+    const std::lock_guard locked(list_and_notes_lock());
+    const PendingUploadList unsent = without_sent(list, read_sent(directory));
+    if (unsent.uploads.empty()) {
+        if (auto removed = remove_file(directory / kPendingUploadsFileName); !removed) return removed;
+    } else if (const auto replaced = replace_file(directory, dump_json(to_json(unsent))); !replaced) {
         log::warn("pending_uploads_not_saved", {{"message", replaced.error().message()}});
         return std::unexpected(from_io_error(replaced.error()));
+    }
+    return remove_file(directory / kSentUploadsFileName);
+}
+
+Result<void> note_upload_sent(const std::filesystem::path& directory, std::string_view path) {
+    const std::lock_guard locked(list_and_notes_lock());
+    const auto appended = append_line(directory, kSentUploadsFileName, dump_json(Json(path)) + '\n');
+    if (!appended) {
+        log::warn("pending_upload_sent_not_noted", {{"message", appended.error().message()}});
+        return std::unexpected(from_io_error(appended.error()));
     }
     return {};
 }
 
 std::optional<PendingUploadList> read_pending_uploads(const std::filesystem::path& directory) {
+    const std::lock_guard locked(list_and_notes_lock());
     std::ifstream file(directory / kPendingUploadsFileName, std::ios::binary);
     if (!file) return std::nullopt;
     std::ostringstream text;
     text << file.rdbuf();
     std::optional<PendingUploadList> list = list_from(Json::parse(text.str(), nullptr, false));
-    if (!list) log::warn("pending_uploads_unreadable");
-    return list;
+    if (!list) {
+        log::warn("pending_uploads_unreadable");
+        return std::nullopt;
+    }
+    return without_sent(*std::move(list), read_sent(directory));
 }
 
 Result<void> forget_pending_uploads(const std::filesystem::path& directory) {
-    std::error_code error;
-    std::filesystem::remove(directory / kPendingUploadsFileName, error);
-    if (error) return std::unexpected(from_io_error(error));
-    return {};
+    const std::lock_guard locked(list_and_notes_lock());
+    const Result<void> list_removed = remove_file(directory / kPendingUploadsFileName);
+    const Result<void> notes_removed = remove_file(directory / kSentUploadsFileName);
+    return list_removed ? notes_removed : list_removed;
 }
 
 }  // namespace corvane

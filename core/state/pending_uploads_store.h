@@ -30,18 +30,30 @@ struct PendingUploadList {
 };
 
 inline constexpr std::string_view kPendingUploadsFileName = "pending-uploads.json";
+// The files sent since the list was last written, a line each: the page
+// rewrites the list only every so often, and a file sent in between must
+// not be sent again after a crash.
+inline constexpr std::string_view kSentUploadsFileName = "pending-uploads.sent";
 
 // Replaces the list in `directory` as a whole: a private temporary file
 // (rw-------), flushed to disk, renamed over the old one, and the folder
 // flushed too, so that a crash at any moment leaves the old list or the new
-// one. An empty list removes the file.
+// one. An empty list removes the file. Files noted as sent are left out,
+// since the caller may have made the list before they went, and the notes
+// then start again.
 Result<void> write_pending_uploads(const std::filesystem::path& directory, const PendingUploadList& list);
 
-// The list kept in `directory`; nothing when there is none or it cannot be
-// read as one (a damaged list is not worth a failure at start-up).
+// Notes that `path` was sent. Appended without a flush: it survives the app
+// being killed, and the worst a lost note costs is one file sent twice.
+Result<void> note_upload_sent(const std::filesystem::path& directory, std::string_view path);
+
+// The list kept in `directory` without the files noted as sent; nothing when
+// there is none or it cannot be read as one (a damaged list is not worth a
+// failure at start-up).
 std::optional<PendingUploadList> read_pending_uploads(const std::filesystem::path& directory);
 
-// Removes the list, whoever it belonged to; no list is no failure.
+// Removes the list and its notes, whoever they belonged to; no list is no
+// failure.
 Result<void> forget_pending_uploads(const std::filesystem::path& directory);
 
 }  // namespace corvane

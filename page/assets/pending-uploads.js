@@ -7,9 +7,9 @@
 // every SAVE_INTERVAL_MS: changes that come meanwhile are saved together,
 // so a batch of a thousand small files does not send a thousand lists of a
 // thousand paths. A list with nothing left in it is saved at once, so that
-// a quit right after a batch does not offer its files again. The price: a
-// crash may come before the latest finished files were saved, and Resume
-// then sends those few again.
+// a quit right after a batch does not offer its files again. A file sent
+// between two saves is noted by the core beside the list, so a crash then
+// does not offer it again either.
 import { invoke } from './bridge.js';
 import { uiState } from './state.js';
 import { isUnfinishedStatus } from './upload-list.js';

@@ -114,6 +114,50 @@ TEST(PendingUploadsStore, AWriterKilledAtAnyMomentLeavesTheOldOrTheNewList) {
     }
 }
 
+// The page rewrites the list only every so often; what was sent in between
+// is noted beside it, so that a crash then does not send it again.
+TEST(PendingUploadsStore, FilesNotedAsSentAreLeftOut) {
+    const PendingUploadList three{"u1", {{"/home/a/1.pdf", std::nullopt}, {"/home/a/2.pdf", std::nullopt},
+                                         {"/home/a/3.pdf", std::nullopt}}};
+    const auto paths_read = [](const fs::path& folder) {
+        const PendingUploadList list = read_pending_uploads(folder).value_or(PendingUploadList{});
+        std::vector<std::string> paths;
+        for (const PendingUpload& upload : list.uploads) paths.push_back(upload.file_path);
+        return paths;
+    };
+    testing::ScratchDirectory scratch;
+    const fs::path folder = scratch.path();
+    ASSERT_TRUE(write_pending_uploads(folder, three));
+
+    ASSERT_TRUE(note_upload_sent(folder, "/home/a/1.pdf"));
+    EXPECT_THAT(paths_read(folder), ElementsAre("/home/a/2.pdf", "/home/a/3.pdf"));
+    struct stat info {};
+    ASSERT_EQ(::stat((folder / "pending-uploads.sent").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+
+    // A kill or a power cut in the middle of a note loses that note only.
+    std::ofstream(folder / "pending-uploads.sent", std::ios::app) << R"("/home/a/2.p)";
+    EXPECT_THAT(paths_read(folder), ElementsAre("/home/a/2.pdf", "/home/a/3.pdf"));
+
+    // The page made this list before 1.pdf went: it is kept without it, and
+    // the notes start again.
+    ASSERT_TRUE(write_pending_uploads(folder, three));
+    EXPECT_THAT(paths_read(folder), ElementsAre("/home/a/2.pdf", "/home/a/3.pdf"));
+    EXPECT_THAT(names_in(folder), ElementsAre("pending-uploads.json"));
+    // Dropped again later, it is kept like any other file.
+    ASSERT_TRUE(write_pending_uploads(folder, three));
+    EXPECT_THAT(paths_read(folder), ElementsAre("/home/a/1.pdf", "/home/a/2.pdf", "/home/a/3.pdf"));
+
+    for (const char* path : {"/home/a/1.pdf", "/home/a/2.pdf", "/home/a/3.pdf"}) ASSERT_TRUE(note_upload_sent(folder, path));
+    ASSERT_TRUE(write_pending_uploads(folder, three));
+    EXPECT_THAT(names_in(folder), IsEmpty()) << "a list with everything sent is no list";
+
+    ASSERT_TRUE(write_pending_uploads(folder, three));
+    ASSERT_TRUE(note_upload_sent(folder, "/home/a/1.pdf"));
+    ASSERT_TRUE(forget_pending_uploads(folder));
+    EXPECT_THAT(names_in(folder), IsEmpty());
+}
+
 class PendingUploadsCommandTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -176,6 +220,24 @@ TEST_F(PendingUploadsCommandTest, NeverHoldsATokenOrAPassword) {
     ASSERT_TRUE(commands::save_pending_uploads(context, {"/home/a/1.pdf"}));
     const std::string kept = testing::read_file(folder / "pending-uploads.json");
     for (const char* secret : {"access", "refresh", "a@b.c"}) EXPECT_EQ(kept.find(secret), std::string::npos) << secret;
+}
+
+TEST_F(PendingUploadsCommandTest, AFileSentIsLeftOutBeforeTheListIsSavedAgain) {
+    testing::write_file(scratch / "1.pdf", "%PDF one");
+    testing::write_file(scratch / "2.pdf", "%PDF two");
+    backend.on_get("/api/v1/graphs", testing::respond_json(200, R"({"items":[{"id":"g1","name":"Work","is_default":true}]})"));
+    backend.on_post("/api/v1/files/upload", testing::respond_json(201, R"({"file_id":"f1"})"));
+    const auto upload = [this](const std::string& path) {
+        return testing::run_awaitable(commands::upload_file(context, path, true)).has_value();
+    };
+
+    // A front end that keeps no list (the headless one) leaves no notes.
+    ASSERT_TRUE(upload(scratch / "1.pdf"));
+    EXPECT_FALSE(fs::exists(folder / "pending-uploads.sent"));
+
+    ASSERT_TRUE(commands::save_pending_uploads(context, {scratch / "1.pdf", scratch / "2.pdf"}));
+    ASSERT_TRUE(upload(scratch / "1.pdf"));
+    EXPECT_THAT(loaded(), ElementsAre(scratch / "2.pdf"));
 }
 
 class ArchiveResumeTest : public PendingUploadsCommandTest {
