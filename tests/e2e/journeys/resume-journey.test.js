@@ -10,7 +10,9 @@
 // own count is checked, so it cannot pass on a kill that came too late):
 // every file then arrives exactly once. The second makes the other case on
 // purpose, with the backend holding its answer after the whole body is in,
-// and shows that file, and only it, arriving twice.
+// and shows that file, and only it, arriving twice. The third sends small
+// files faster than the page saves its list, so that the kill comes after
+// files the list still holds were answered: those are not sent again.
 import assert from 'node:assert/strict';
 import { readFile, stat } from 'node:fs/promises';
 import { test } from 'node:test';
@@ -19,7 +21,7 @@ import { until } from '../support/app.js';
 import { arrivals, expectedArrivals } from '../support/batch-files.js';
 import { dropFiles } from '../support/file-drop.js';
 import { waitFor } from '../support/page-wait.js';
-import { FILE_BYTES, LINE_BYTES_PER_SECOND, setUpUploads } from '../support/upload-setting.js';
+import { FILE_BYTES, LINE_BYTES_PER_SECOND, setUpUploads, sleep } from '../support/upload-setting.js';
 import { signIn, uploadRows } from '../support/upload-view.js';
 
 const mainWindow = (w) => w.title === 'Corvane';
@@ -34,9 +36,10 @@ async function setUp(t, options) {
 async function resumeOnNextStart(setting, expectedPanelText) {
   const { page } = await setting.startApp();
   await waitFor(page, () => !document.getElementById('drop-view').hidden && !document.getElementById('resume-panel').hidden);
-  assert.match(await page.$eval('#resume-panel', (panel) => panel.textContent), expectedPanelText);
+  const offer = await page.$eval('#resume-text', (text) => text.textContent);
+  assert.match(offer, expectedPanelText);
   await page.click('#resume-uploads');
-  return page;
+  return { page, offer };
 }
 
 test('after a SIGKILL mid-batch, Resume on the next start sends every file left, and every file arrives once', async (t) => {
@@ -71,7 +74,7 @@ test('after a SIGKILL mid-batch, Resume on the next start sends every file left,
   assert.deepEqual(await arrivals(server), expectedArrivals(files.slice(0, 1)));
 
   link.setRate(Infinity);
-  const page = await resumeOnNextStart(setting, /3 files from last time weren't uploaded/);
+  const { page } = await resumeOnNextStart(setting, /3 files from last time weren't uploaded/);
   await waitFor(page, () => document.getElementById('status-text').textContent === '3 files uploaded');
   assert.deepEqual(await uploadRows(page), [
     ['scan-2.pdf', 'Uploaded'],
@@ -102,7 +105,36 @@ test('a file the backend had whole when the app died, its answer unsent, is sent
   await until('the backend to keep the first file', async () => (await server.uploads()).length === 1, (HOLD_SECONDS + 10) * 1000);
   assert.deepEqual(await arrivals(server), expectedArrivals(files.slice(0, 1)));
 
-  const page = await resumeOnNextStart(setting, /2 files from last time weren't uploaded/);
+  const { page } = await resumeOnNextStart(setting, /2 files from last time weren't uploaded/);
   await waitFor(page, () => document.getElementById('status-text').textContent === '2 files uploaded');
   assert.deepEqual(await arrivals(server), expectedArrivals([files[0], ...files]));
+});
+
+test('after a SIGKILL in a batch of small files sent faster than the list is saved, Resume sends at most the file on its way again', async (t) => {
+  const names = Array.from({ length: 120 }, (_, i) => `note-${String(i + 1).padStart(3, '0')}.txt`);
+  // Several files finish between two of the page's saves of its list.
+  const setting = await setUp(t, { bytesPerSecond: 256 * 1024, names, size: 8 * 1024 });
+  const { server, files } = setting;
+  const app = await setting.startApp();
+  await signIn(app.page, server);
+  assert.equal(await dropFiles(app.child.pid, mainWindow, files.map((file) => file.path)), true);
+
+  await until('a sixth of the batch at the backend', async () => (await server.uploads()).length >= 20);
+  assert.deepEqual(await app.kill(), { code: null, signal: 'SIGKILL' });
+  // Long enough for the file on its way, if the backend had it whole, to be kept.
+  await sleep(1000);
+  const arrivedBeforeResume = (await server.uploads()).length;
+  assert.ok(arrivedBeforeResume < files.length, 'the kill came before the batch ended');
+
+  const { page, offer } = await resumeOnNextStart(setting, /^\d+ files? from last time/);
+  const offered = Number.parseInt(offer, 10);
+  const left = files.length - arrivedBeforeResume;
+  assert.ok(offered === left || offered === left + 1, `${offered} offered for ${left} not arrived`);
+  await waitFor(page, () => /^\d+ files? uploaded$/.test(document.getElementById('status-text').textContent));
+
+  const timesArrived = new Map(files.map((file) => [file.sha256, 0]));
+  for (const { sha256 } of await arrivals(server)) timesArrived.set(sha256, timesArrived.get(sha256) + 1);
+  const counts = [...timesArrived.values()];
+  assert.ok(counts.every((count) => count >= 1), 'every file arrived');
+  assert.ok(counts.filter((count) => count > 1).length <= 1 && Math.max(...counts) <= 2, `arrivals per file: ${counts}`);
 });
