@@ -34,6 +34,17 @@ std::optional<PendingUploadList> kept_list_of(const AccountFolder& folder) {
     return list;
 }
 
+// A sign-out forgets the list under the store's lock; a write that it
+// overtook finds the account gone there and is dropped.
+WriteStillWanted while_signed_in_as(SharedState& state, std::string account) {
+    return [&state, account = std::move(account)] {
+        const auto signed_in = state.with([&account](AppState& current) {
+            return current.session && current.session->user_id == account;
+        });
+        return signed_in && *signed_in;
+    };
+}
+
 bool exists(const std::string& path) {
     std::error_code error;
     return std::filesystem::exists(path, error);
@@ -84,16 +95,18 @@ Result<void> save_pending_uploads(AppContext& context, std::vector<std::string> 
     if (!*kept) return std::unexpected(AppError::auth("Please sign in again.", true));
     const auto& [folder, list] = **kept;
     if (folder.directory.empty()) return {};
-    return write_pending_uploads(folder.directory, list);
+    return write_pending_uploads(folder.directory, list, while_signed_in_as(context.state, list.account));
 }
 
 void note_upload_sent(AppContext& context, std::string_view path) {
-    const auto folder = context.state.with([](AppState& state) -> std::filesystem::path {
-        const bool noted = state.session && state.keeps_unsent_list;
-        return noted ? state.state_directory : std::filesystem::path();
+    const auto folder = context.state.with([](AppState& state) -> std::optional<AccountFolder> {
+        if (!state.session || !state.keeps_unsent_list || state.state_directory.empty()) return std::nullopt;
+        return AccountFolder{state.session->user_id, state.state_directory};
     });
+    if (!folder || !*folder) return;
     // A note that cannot be taken costs at most one file sent twice.
-    if (folder && !folder->empty()) (void)corvane::note_upload_sent(*folder, path);
+    (void)corvane::note_upload_sent((*folder)->directory, path,
+                                    while_signed_in_as(context.state, *(*folder)->account));
 }
 
 Result<std::vector<std::string>> load_pending_uploads(AppContext& context) {

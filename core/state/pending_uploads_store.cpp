@@ -147,8 +147,10 @@ std::expected<void, std::error_code> append_line(const std::filesystem::path& di
 
 }  // namespace
 
-Result<void> write_pending_uploads(const std::filesystem::path& directory, const PendingUploadList& list) {
+Result<void> write_pending_uploads(const std::filesystem::path& directory, const PendingUploadList& list,
+                                   const WriteStillWanted& still_wanted) {
     const std::lock_guard locked(list_and_notes_lock());
+    if (still_wanted && !still_wanted()) return {};
     const PendingUploadList unsent = without_sent(list, read_sent(directory));
     if (unsent.uploads.empty()) {
         if (auto removed = remove_file(directory / kPendingUploadsFileName); !removed) return removed;
@@ -159,8 +161,10 @@ Result<void> write_pending_uploads(const std::filesystem::path& directory, const
     return remove_file(directory / kSentUploadsFileName);
 }
 
-Result<void> note_upload_sent(const std::filesystem::path& directory, std::string_view path) {
+Result<void> note_upload_sent(const std::filesystem::path& directory, std::string_view path,
+                              const WriteStillWanted& still_wanted) {
     const std::lock_guard locked(list_and_notes_lock());
+    if (still_wanted && !still_wanted()) return {};
     const auto appended = append_line(directory, kSentUploadsFileName, dump_json(Json(path)) + '\n');
     if (!appended) {
         log::warn("pending_upload_sent_not_noted", {{"message", appended.error().message()}});

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -35,17 +36,24 @@ inline constexpr std::string_view kPendingUploadsFileName = "pending-uploads.jso
 // not be sent again after a crash.
 inline constexpr std::string_view kSentUploadsFileName = "pending-uploads.sent";
 
+// Asked under the lock that forgetting takes, just before a list or a note
+// is written: false drops the write, so that one overtaken by a sign-out
+// cannot bring back what the sign-out forgot. Empty: always wanted.
+using WriteStillWanted = std::function<bool()>;
+
 // Replaces the list in `directory` as a whole: a private temporary file
 // (rw-------), flushed to disk, renamed over the old one, and the folder
 // flushed too, so that a crash at any moment leaves the old list or the new
 // one. An empty list removes the file. Files noted as sent are left out,
 // since the caller may have made the list before they went, and the notes
 // then start again.
-Result<void> write_pending_uploads(const std::filesystem::path& directory, const PendingUploadList& list);
+Result<void> write_pending_uploads(const std::filesystem::path& directory, const PendingUploadList& list,
+                                   const WriteStillWanted& still_wanted = {});
 
 // Notes that `path` was sent. Appended without a flush: it survives the app
 // being killed, and the worst a lost note costs is one file sent twice.
-Result<void> note_upload_sent(const std::filesystem::path& directory, std::string_view path);
+Result<void> note_upload_sent(const std::filesystem::path& directory, std::string_view path,
+                              const WriteStillWanted& still_wanted = {});
 
 // The list kept in `directory` without the files noted as sent; nothing when
 // there is none or it cannot be read as one (a damaged list is not worth a

@@ -158,6 +158,23 @@ TEST(PendingUploadsStore, FilesNotedAsSentAreLeftOut) {
     EXPECT_THAT(names_in(folder), IsEmpty());
 }
 
+// A sign-out forgets under the store's lock; a save or a note it overtook is
+// asked there whether it is still wanted, and then writes nothing.
+TEST(PendingUploadsStore, AWriteNoLongerWantedWritesNothing) {
+    testing::ScratchDirectory scratch;
+    const fs::path folder = scratch.path();
+    const auto signed_out = [] { return false; };
+
+    ASSERT_TRUE(write_pending_uploads(folder, kTwoFiles, signed_out));
+    ASSERT_TRUE(note_upload_sent(folder, "/home/a/report.pdf", signed_out));
+    EXPECT_THAT(names_in(folder), IsEmpty());
+
+    ASSERT_TRUE(write_pending_uploads(folder, kTwoFiles));
+    ASSERT_TRUE(note_upload_sent(folder, "/home/a/report.pdf"));
+    ASSERT_TRUE(write_pending_uploads(folder, {"u1", {}}, signed_out));
+    EXPECT_THAT(names_in(folder), ::testing::UnorderedElementsAre("pending-uploads.json", "pending-uploads.sent"));
+}
+
 class PendingUploadsCommandTest : public ::testing::Test {
 protected:
     void SetUp() override {
