@@ -1,10 +1,8 @@
 import assert from 'node:assert/strict';
-import { after, before, describe, test } from 'node:test';
-import { SIGNED_IN, startHarness } from './support/harness.js';
+import { describe, test } from 'node:test';
+import { SIGNED_IN, harnessForThisFile } from './support/harness.js';
 
-let harness;
-before(async () => { harness = await startHarness(); });
-after(() => harness.close());
+const harness = harnessForThisFile();
 
 const LEFT_OUT = 'unsupported-files-left-out';
 const FOLDER = '/home/ada/project';

@@ -1,16 +1,13 @@
 import assert from 'node:assert/strict';
-import { after, before, describe, test } from 'node:test';
-import { READY_DROP_ZONE, SIGNED_IN, startHarness } from './support/harness.js';
+import { describe, test } from 'node:test';
+import { NETWORK, READY_DROP_ZONE, SIGNED_IN, harnessForThisFile } from './support/harness.js';
 
-let harness;
-before(async () => { harness = await startHarness(); });
-after(() => harness.close());
+const harness = harnessForThisFile();
 
 const A = '/files/A.pdf';
 const B = '/files/B.docx';
 const C = '/files/C.txt';
 
-const NETWORK = { type: 'Network', message: 'Upload interrupted. Check your connection and try again.' };
 const TOO_LARGE = { type: 'Upload', message: "Server rejected the file because it's too large.", filename: 'A.pdf', recoverable: false };
 const NOT_SUPPORTED = { type: 'File', message: 'File type not supported.', path: A };
 

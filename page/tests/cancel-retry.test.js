@@ -1,17 +1,14 @@
 import assert from 'node:assert/strict';
-import { after, before, describe, test } from 'node:test';
-import { SIGNED_IN, startHarness } from './support/harness.js';
+import { describe, test } from 'node:test';
+import { NETWORK, SIGNED_IN, harnessForThisFile } from './support/harness.js';
 
-let harness;
-before(async () => { harness = await startHarness(); });
-after(() => harness.close());
+const harness = harnessForThisFile();
 
 const A = '/files/A.pdf';
 const B = '/files/B.docx';
 const C = '/files/C.txt';
 const D = '/files/D.md';
 
-const NETWORK = { type: 'Network', message: 'Upload interrupted. Check your connection and try again.' };
 const NOT_SUPPORTED = { type: 'File', message: 'File type not supported.' };
 const CANCELLED = { type: 'Cancelled', message: 'Upload cancelled.', filename: 'A.pdf' };
 

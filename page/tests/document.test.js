@@ -1,10 +1,8 @@
 import assert from 'node:assert/strict';
-import { after, before, describe, test } from 'node:test';
-import { READY_SUBTITLE, SIGNED_IN, startHarness } from './support/harness.js';
+import { describe, test } from 'node:test';
+import { READY_SUBTITLE, SIGNED_IN, harnessForThisFile } from './support/harness.js';
 
-let harness;
-before(async () => { harness = await startHarness(); });
-after(() => harness.close());
+const harness = harnessForThisFile();
 
 describe('markup', () => {
   test('carries the initial texts, labels and hidden elements', async () => {

@@ -1,15 +1,12 @@
 import assert from 'node:assert/strict';
-import { after, before, describe, test } from 'node:test';
+import { describe, test } from 'node:test';
 import { formatBytes } from '../assets/byte-sizes.js';
-import { SIGNED_IN, startHarness } from './support/harness.js';
+import { NETWORK, SIGNED_IN, harnessForThisFile } from './support/harness.js';
 
-let harness;
-before(async () => { harness = await startHarness(); });
-after(() => harness.close());
+const harness = harnessForThisFile();
 
 const A = '/files/A.pdf';
 const B = '/files/B.docx';
-const NETWORK = { type: 'Network', message: 'Upload interrupted. Check your connection and try again.' };
 
 function openSignedIn(script = {}) {
   return harness.open({ ...script, answers: { ...SIGNED_IN, ...script.answers } });

@@ -1,10 +1,8 @@
 import assert from 'node:assert/strict';
-import { after, before, describe, test } from 'node:test';
-import { GRAPHS, startHarness } from './support/harness.js';
+import { describe, test } from 'node:test';
+import { GRAPHS, harnessForThisFile } from './support/harness.js';
 
-let harness;
-before(async () => { harness = await startHarness(); });
-after(() => harness.close());
+const harness = harnessForThisFile();
 
 async function fillForm(driver, email, password) {
   await driver.page.type('#email', email);

@@ -1,10 +1,8 @@
 import assert from 'node:assert/strict';
-import { after, before, describe, test } from 'node:test';
-import { SIGNED_IN, startHarness } from './support/harness.js';
+import { describe, test } from 'node:test';
+import { NETWORK, SIGNED_IN, harnessForThisFile } from './support/harness.js';
 
-let harness;
-before(async () => { harness = await startHarness(); });
-after(() => harness.close());
+const harness = harnessForThisFile();
 
 // Large enough that most rows are left out of the document.
 const pathOf = (index) => `/batch/file-${index}.txt`;
@@ -12,7 +10,6 @@ const nameOf = (index) => `file-${index}.txt`;
 const batchOf = (count) => Array.from({ length: count }, (_, index) => pathOf(index));
 
 const NOT_SUPPORTED = { type: 'File', message: 'File type not supported.' };
-const NETWORK = { type: 'Network', message: 'Upload interrupted. Check your connection and try again.' };
 
 function openSignedIn(script = {}) {
   return harness.open({ ...script, answers: { ...SIGNED_IN, ...script.answers } });

@@ -1,10 +1,8 @@
 import assert from 'node:assert/strict';
-import { after, before, describe, test } from 'node:test';
-import { GRAPHS, READY_DROP_ZONE, SIGNED_IN, startHarness } from './support/harness.js';
+import { describe, test } from 'node:test';
+import { GRAPHS, READY_DROP_ZONE, SIGNED_IN, harnessForThisFile } from './support/harness.js';
 
-let harness;
-before(async () => { harness = await startHarness(); });
-after(() => harness.close());
+const harness = harnessForThisFile();
 
 function openSignedIn(answers = {}) {
   return harness.open({ answers: { ...SIGNED_IN, ...answers } });

@@ -1,5 +1,7 @@
 // One browser and one static server per test file; one fresh tab per test,
 // with the mock bridge installed before the page's modules run.
+import { after, before } from 'node:test';
+
 import { launchChromium } from './chromium.js';
 import { installMockBridge } from './mock-bridge.js';
 import { startStaticServer } from './static-server.js';
@@ -15,6 +17,18 @@ export const SIGNED_IN = {
   check_session: [{ ok: { email: 'ada@example.com', user_id: 'user-1' } }],
   list_graphs: [{ ok: GRAPHS }],
 };
+
+// The core's answer to an upload the network cut off: one it retries.
+export const NETWORK = { type: 'Network', message: 'Upload interrupted. Check your connection and try again.' };
+
+// The harness of the calling test file: started before its tests, closed
+// after them.
+export function harnessForThisFile() {
+  let harness;
+  before(async () => { harness = await startHarness(); });
+  after(() => harness.close());
+  return { open: (...args) => harness.open(...args) };
+}
 
 export async function startHarness() {
   const chromium = await launchChromium();
