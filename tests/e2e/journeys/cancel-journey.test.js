@@ -14,25 +14,19 @@ import assert from 'node:assert/strict';
 import { test } from 'node:test';
 
 import { arrivals, expectedArrivals } from '../support/batch-files.js';
-import { dropFiles } from '../support/file-drop.js';
 import { waitFor } from '../support/page-wait.js';
 import {
   FILE_BYTES, QUIET_WATCH_MS, sleep, slowLineSetting, stoppedBeforeLastByte,
 } from '../support/upload-setting.js';
-import { signIn, uploadRows } from '../support/upload-view.js';
-
-const mainWindow = (w) => w.title === 'Corvane';
+import { uploadRows } from '../support/upload-view.js';
 
 const journey = slowLineSetting(['chapter-1.pdf', 'chapter-2.pdf', 'chapter-3.pdf', 'chapter-4.pdf']);
 
 test('Cancel stops the file being sent and drops the queued ones; nothing more reaches the backend', async () => {
   const setting = journey.current;
   const { server, link, files } = setting;
-  const app = await setting.startApp();
+  const app = await setting.startWithFilesDropped();
   const { page } = app;
-  await signIn(page, server);
-
-  assert.equal(await dropFiles(app.child.pid, mainWindow, files.map((file) => file.path)), true);
   // The first file through, the second an eighth of the way.
   const sending = await link.uploadPartway(1, FILE_BYTES / 8);
   assert.equal(sending.filename, 'chapter-2.pdf');

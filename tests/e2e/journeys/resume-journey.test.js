@@ -19,12 +19,9 @@ import { test } from 'node:test';
 
 import { until } from '../support/app.js';
 import { arrivals, expectedArrivals } from '../support/batch-files.js';
-import { dropFiles } from '../support/file-drop.js';
 import { waitFor } from '../support/page-wait.js';
 import { FILE_BYTES, LINE_BYTES_PER_SECOND, setUpUploads, sleep } from '../support/upload-setting.js';
-import { signIn, uploadRows } from '../support/upload-view.js';
-
-const mainWindow = (w) => w.title === 'Corvane';
+import { uploadRows } from '../support/upload-view.js';
 
 // Each journey on a setting of its own, gone with the journey.
 async function setUp(t, options) {
@@ -49,9 +46,7 @@ test('after a SIGKILL mid-batch, Resume on the next start sends every file left,
     size: FILE_BYTES,
   });
   const { server, link, files, pendingList } = setting;
-  const app = await setting.startApp();
-  await signIn(app.page, server);
-  assert.equal(await dropFiles(app.child.pid, mainWindow, files.map((file) => file.path)), true);
+  const app = await setting.startWithFilesDropped();
 
   // The first file answered and off the kept list, the second an eighth of the way.
   const unsent = files.slice(1).map((file) => file.path);
@@ -94,9 +89,7 @@ test('a file the backend had whole when the app died, its answer unsent, is sent
     size: 64 * 1024,
   });
   const { server, link, files } = setting;
-  const app = await setting.startApp();
-  await signIn(app.page, server);
-  assert.equal(await dropFiles(app.child.pid, mainWindow, files.map((file) => file.path)), true);
+  const app = await setting.startWithFilesDropped();
 
   // The backend has the first file whole and holds its answer.
   await until('the first file whole at the backend', async () => link.uploads()[0]?.complete);
@@ -115,9 +108,7 @@ test('after a SIGKILL in a batch of small files sent faster than the list is sav
   // Several files finish between two of the page's saves of its list.
   const setting = await setUp(t, { bytesPerSecond: 256 * 1024, names, size: 8 * 1024 });
   const { server, files } = setting;
-  const app = await setting.startApp();
-  await signIn(app.page, server);
-  assert.equal(await dropFiles(app.child.pid, mainWindow, files.map((file) => file.path)), true);
+  const app = await setting.startWithFilesDropped();
 
   await until('a sixth of the batch at the backend', async () => (await server.uploads()).length >= 20);
   assert.deepEqual(await app.kill(), { code: null, signal: 'SIGKILL' });

@@ -8,25 +8,19 @@ import { access } from 'node:fs/promises';
 import { test } from 'node:test';
 
 import { arrivals, expectedArrivals } from '../support/batch-files.js';
-import { dropFiles } from '../support/file-drop.js';
 import { waitFor } from '../support/page-wait.js';
 import {
   FILE_BYTES, QUIET_WATCH_MS, sleep, slowLineSetting, stoppedBeforeLastByte,
 } from '../support/upload-setting.js';
-import { signIn, uploadRows } from '../support/upload-view.js';
-
-const mainWindow = (w) => w.title === 'Corvane';
+import { uploadRows } from '../support/upload-view.js';
 
 const journey = slowLineSetting(['volume-1.pdf', 'volume-2.pdf', 'volume-3.pdf']);
 
 test('Sign Out during a batch stops it; nothing of it is sent, kept or shown afterwards', async () => {
   const setting = journey.current;
   const { server, link, files } = setting;
-  const app = await setting.startApp();
+  const app = await setting.startWithFilesDropped();
   const { page } = app;
-  await signIn(page, server);
-
-  assert.equal(await dropFiles(app.child.pid, mainWindow, files.map((file) => file.path)), true);
   await link.uploadPartway(0, FILE_BYTES / 8);
   // Three files of 16 MiB: 50.3 MB, known before the second has started.
   await waitFor(page, () => / of 50\.3 MB$/.test(document.getElementById('batch-progress').textContent));

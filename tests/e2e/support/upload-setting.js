@@ -2,6 +2,7 @@
 // backend (with any of its fault switches), a line to it of a set speed,
 // files to send, and the app on them, started again at will on the same
 // home, state folder and keyring.
+import assert from 'node:assert/strict';
 import { readFile } from 'node:fs/promises';
 import { join } from 'node:path';
 import { after, before } from 'node:test';
@@ -9,8 +10,10 @@ import { after, before } from 'node:test';
 import { createUserHome, launchApp } from './app.js';
 import { writeRandomFiles } from './batch-files.js';
 import { startDevServer } from './devserver.js';
+import { dropFiles } from './file-drop.js';
 import { startSecretService } from './secret-service.js';
 import { startSlowLink } from './slow-link.js';
+import { signIn } from './upload-view.js';
 
 // Files far larger than the few megabytes the system buffers between the
 // app and the line, so that one cut partway never reaches the backend whole,
@@ -50,6 +53,14 @@ export async function setUpUploads({ serverArgs = [], bytesPerSecond = Infinity,
     async startApp() {
       setting.app = await launchApp({ home, apiBaseUrl: setting.link.baseUrl, sessionBus: setting.secrets.address });
       return setting.app;
+    },
+    // The app started, signed in, and every file of the batch dropped on its window.
+    async startWithFilesDropped() {
+      const app = await setting.startApp();
+      await signIn(app.page, setting.server);
+      const dropped = await dropFiles(app.child.pid, (w) => w.title === 'Corvane', setting.files.map((file) => file.path));
+      assert.equal(dropped, true, "the batch's files reached the window");
+      return app;
     },
     // The paths the app keeps for a later start, in its state folder beside the log.
     pendingList: null,
