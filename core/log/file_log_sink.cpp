@@ -15,21 +15,27 @@ QueuedLineSink::~QueuedLineSink() {
 }
 
 void QueuedLineSink::submit(std::string line) {
+    bool starts_a_batch = false;
     {
         std::lock_guard lock(mutex_);
         if (outstanding_ >= capacity_) {
             ++dropped_;
             return;
         }
+        starts_a_batch = queue_.empty();
         queue_.push_back(std::move(line));
         ++outstanding_;
     }
-    work_ready_.notify_one();
+    // Lines after the first of a batch join it without waking the writer.
+    if (starts_a_batch) work_ready_.notify_one();
 }
 
 void QueuedLineSink::flush() {
     std::unique_lock lock(mutex_);
+    ++flushes_waiting_;
+    work_ready_.notify_one();
     drained_.wait(lock, [this] { return outstanding_ == 0; });
+    --flushes_waiting_;
 }
 
 std::size_t QueuedLineSink::dropped() const {
@@ -45,6 +51,10 @@ void QueuedLineSink::write_loop() {
             std::unique_lock lock(mutex_);
             work_ready_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
             if (queue_.empty()) return;  // stopping, and everything is written
+            // Lines come in bursts (an upload logs five within a millisecond):
+            // waiting a moment for the rest costs one wake-up per burst
+            // instead of one per line.
+            work_ready_.wait_for(lock, kGatherTime, [this] { return stopping_ || flushes_waiting_ > 0; });
             batch.swap(queue_);
         }
         // One write per batch keeps the file append cheap and whole lines together.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
@@ -14,11 +15,14 @@
 namespace corvane::log {
 
 // Hands lines to one writer thread through a bounded queue. A caller never
-// waits for the disk: when the queue is full the new line is dropped.
+// waits for the disk: when the queue is full the new line is dropped. Lines
+// are written in batches: the first of a batch waits up to kGatherTime for
+// the rest, unless someone flushes.
 class QueuedLineSink final : public LineSink {
 public:
     using Writer = std::function<void(std::string_view bytes)>;
     static constexpr std::size_t kDefaultCapacity = 128'000;
+    static constexpr std::chrono::milliseconds kGatherTime{10};
 
     explicit QueuedLineSink(Writer writer, std::size_t capacity = kDefaultCapacity);
     ~QueuedLineSink() override;  // writes what is queued, then stops the writer
@@ -45,6 +49,7 @@ private:
     std::deque<std::string> queue_;
     std::size_t outstanding_ = 0;  // queued plus taken by the writer but not yet written
     std::size_t dropped_ = 0;
+    std::size_t flushes_waiting_ = 0;
     bool stopping_ = false;
     std::thread writer_thread_;
 };

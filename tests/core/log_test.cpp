@@ -10,6 +10,7 @@
 #include <fstream>
 #include <latch>
 #include <map>
+#include <mutex>
 #include <regex>
 #include <thread>
 
@@ -79,6 +80,37 @@ TEST(QueuedLineSink, WritesLinesInOrder) {
     std::string expected;
     for (int i = 0; i < 1000; ++i) expected += "line " + std::to_string(i) + "\n";
     EXPECT_EQ(written, expected);
+}
+
+TEST(QueuedLineSink, GathersLinesThatComeCloseTogetherAndWritesALoneLineWithoutAFlush) {
+    std::mutex guard;
+    std::vector<std::string> writes;
+    const auto written = [&] {
+        std::lock_guard lock(guard);
+        std::string all;
+        for (const std::string& bytes : writes) all += bytes;
+        return all;
+    };
+    log::QueuedLineSink sink([&](std::string_view bytes) {
+        std::lock_guard lock(guard);
+        writes.emplace_back(bytes);
+    });
+
+    // Spaced as an upload's lines are: a writer woken for each would write each.
+    constexpr int kLines = 50;
+    std::string expected;
+    for (int i = 0; i < kLines; ++i) {
+        const std::string line = "line " + std::to_string(i) + "\n";
+        sink.submit(line);
+        expected += line;
+        std::this_thread::sleep_for(200us);
+    }
+    // Nobody flushes: the writer must not wait for more lines forever.
+    const auto deadline = steady_clock::now() + seconds(10);
+    while (written() != expected && steady_clock::now() < deadline) std::this_thread::sleep_for(1ms);
+    EXPECT_EQ(written(), expected);
+    std::lock_guard lock(guard);
+    EXPECT_LT(writes.size(), std::size_t{kLines / 2}) << "a write for about every line";
 }
 
 TEST(QueuedLineSink, DropsNewLinesWhenFullInsteadOfWaitingForTheDisk) {
