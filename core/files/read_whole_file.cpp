@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
+#include <cstring>
 #include <system_error>
 #include <utility>
 
@@ -17,10 +19,37 @@ namespace {
 
 std::error_code last_error() { return {errno, std::generic_category()}; }
 
+// A small file's bytes come from the heap, which hands the same memory back
+// file after file. A fresh mapping would cost a page fault per page to fill
+// and, given back, a flush of every core's address cache: more than sending
+// a file of a few kilobytes to a local server.
+constexpr std::size_t kLargestHeapBuffer = std::size_t{1} << 20;
+
+char* allocate_buffer(std::size_t bytes) {
+    if (bytes > kLargestHeapBuffer) return platform::map_buffer(bytes);
+    return static_cast<char*>(std::malloc(bytes));
+}
+
+void release_buffer(char* data, std::size_t bytes) {
+    if (bytes > kLargestHeapBuffer) return platform::unmap_buffer(data, bytes);
+    std::free(data);
+}
+
+// Null, with the old buffer kept, on failure.
+char* enlarge_buffer(char* data, std::size_t old_bytes, std::size_t new_bytes) {
+    if (old_bytes > kLargestHeapBuffer) return platform::grow_buffer(data, old_bytes, new_bytes);
+    if (new_bytes <= kLargestHeapBuffer) return static_cast<char*>(std::realloc(data, new_bytes));
+    char* grown = platform::map_buffer(new_bytes);
+    if (grown == nullptr) return nullptr;
+    std::memcpy(grown, data, old_bytes);
+    std::free(data);
+    return grown;
+}
+
 }  // namespace
 
 FileBytes::~FileBytes() {
-    if (data_) platform::unmap_buffer(data_, capacity_);
+    if (data_) release_buffer(data_, capacity_);
 }
 
 FileBytes::FileBytes(FileBytes&& other) noexcept
@@ -29,7 +58,7 @@ FileBytes::FileBytes(FileBytes&& other) noexcept
 
 FileBytes& FileBytes::operator=(FileBytes&& other) noexcept {
     if (this != &other) {
-        if (data_) platform::unmap_buffer(data_, capacity_);
+        if (data_) release_buffer(data_, capacity_);
         data_ = std::exchange(other.data_, nullptr);
         size_ = std::exchange(other.size_, 0);
         capacity_ = std::exchange(other.capacity_, 0);
@@ -46,11 +75,11 @@ Result<FileBytes> read_whole_file(const LocalPath& path) {
     FileBytes bytes;
     // One spare byte notices a file that grew since its size was taken.
     bytes.capacity_ = static_cast<std::size_t>(info.st_size > 0 ? info.st_size : 0) + 1;
-    bytes.data_ = platform::map_buffer(bytes.capacity_);
+    bytes.data_ = allocate_buffer(bytes.capacity_);
     if (!bytes.data_) return std::unexpected(from_io_error(std::make_error_code(std::errc::not_enough_memory)));
     for (;;) {
         if (bytes.size_ == bytes.capacity_) {
-            char* grown = platform::grow_buffer(bytes.data_, bytes.capacity_, bytes.capacity_ * 2);
+            char* grown = enlarge_buffer(bytes.data_, bytes.capacity_, bytes.capacity_ * 2);
             if (grown == nullptr) return std::unexpected(from_io_error(last_error()));
             bytes.data_ = grown;
             bytes.capacity_ *= 2;

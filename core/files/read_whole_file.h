@@ -9,9 +9,9 @@
 
 namespace corvane {
 
-// A file's bytes held in memory of their own. Large files are the point (an
-// upload of 50 MB), so the memory is mapped directly (platform/memory_mapping)
-// rather than taken from the heap.
+// A file's bytes held in memory of their own. A large file's (an upload of
+// 50 MB) are mapped directly (platform/memory_mapping) rather than taken from
+// the heap; a small file's come from the heap.
 class FileBytes {
 public:
     FileBytes() = default;
