@@ -2,9 +2,14 @@
 // cannot be uploaded. The core counts those files while it expands the batch
 // and says so in an event just before its answer, so the note is in place
 // when the batch's rows appear.
+import { uiState } from './state.js';
+
 const note = () => document.getElementById('batch-note');
 
 export function showLeftOutFiles({ payload }) {
+  // A count that comes after a sign-out dropped its batch is the signed-out
+  // account's, and the next one must not see it.
+  if (uiState.preparingPaths.length === 0) return;
   const count = Number(payload?.count) || 0;
   setBatchNote(count > 0 ? `${count} unsupported files left out` : '');
 }

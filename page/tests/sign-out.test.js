@@ -57,11 +57,12 @@ function batchDisplay(driver) {
       cancel: shown('cancel-uploads'),
       resume: shown('resume-panel'),
       bytes: shown('batch-progress'),
+      note: shown('batch-note'),
     };
   });
 }
 
-const NOTHING_SHOWN = { rows: 0, count: '0', retry: false, cancel: false, resume: false, bytes: false };
+const NOTHING_SHOWN = { rows: 0, count: '0', retry: false, cancel: false, resume: false, bytes: false, note: false };
 
 for (const [way, signOut] of Object.entries(SIGN_OUTS)) {
   describe(`signing out through ${way}`, () => {
@@ -115,10 +116,11 @@ for (const [way, signOut] of Object.entries(SIGN_OUTS)) {
       assert.deepEqual(await batchDisplay(driver), NOTHING_SHOWN);
     });
 
-    test('drops the files of a batch still being prepared', async () => {
+    test('drops the files of a batch still being prepared, and its count of files left out', async () => {
       const driver = await openSignedIn({ answers: { expand_upload_paths: [{ hold: true }] } });
       await driver.dropPaths([A, B]);
       await signOut(driver);
+      await driver.emit('unsupported-files-left-out', { count: 3 });
       await driver.release('expand_upload_paths', { ok: [A, B] });
       await signInAs(driver, 'grace@example.com');
       await driver.runTimers();
