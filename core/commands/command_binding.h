@@ -56,19 +56,33 @@ struct ArgumentDecoder<std::vector<std::string>> {
 };
 
 template <typename T>
+struct is_optional : std::false_type {};
+template <typename T>
+struct is_optional<std::optional<T>> : std::true_type {};
+
+template <typename T>
 std::expected<T, Rejection> decode_argument(const Json& args, std::string_view key, std::string_view command) {
     const auto found = args.find(key);
-    if (found == args.end()) {
-        return std::unexpected(Rejection{"Command " + std::string(command) + " is missing the argument " +
-                                         std::string(key) + "."});
+    // An optional argument added beside a command's own: a caller that does
+    // not know it leaves it out, and null says the same.
+    if constexpr (is_optional<T>::value) {
+        if (found == args.end() || found->is_null()) return T{};
+        auto value = decode_argument<typename T::value_type>(args, key, command);
+        if (!value) return std::unexpected(std::move(value).error());
+        return T{*std::move(value)};
+    } else {
+        if (found == args.end()) {
+            return std::unexpected(Rejection{"Command " + std::string(command) + " is missing the argument " +
+                                             std::string(key) + "."});
+        }
+        std::optional<T> value = ArgumentDecoder<T>::decode(*found);
+        if (!value) {
+            return std::unexpected(Rejection{"Command " + std::string(command) + " needs the argument " +
+                                             std::string(key) + " to be " +
+                                             std::string(ArgumentDecoder<T>::kTypeName) + "."});
+        }
+        return *std::move(value);
     }
-    std::optional<T> value = ArgumentDecoder<T>::decode(*found);
-    if (!value) {
-        return std::unexpected(Rejection{"Command " + std::string(command) + " needs the argument " +
-                                         std::string(key) + " to be " +
-                                         std::string(ArgumentDecoder<T>::kTypeName) + "."});
-    }
-    return *std::move(value);
 }
 
 // A command's result as the page receives it: nothing and an absent

@@ -34,7 +34,7 @@ CommandTable standard_commands() {
         {"cancel_upload", bind("cancel_upload", {"filePath"}, &commands::cancel_upload)},
         {"save_pending_uploads", bind("save_pending_uploads", {"paths"}, &commands::save_pending_uploads)},
         {"load_pending_uploads", bind("load_pending_uploads", {}, &commands::load_pending_uploads)},
-        {"restore_pending_uploads", bind("restore_pending_uploads", {}, &commands::restore_pending_uploads)},
+        {"restore_pending_uploads", bind("restore_pending_uploads", {"paths"}, &commands::restore_pending_uploads)},
         {"notify_batch_finished", bind("notify_batch_finished", {"message"}, &commands::notify_batch_finished)},
         {"file_sizes", bind("file_sizes", {"paths"}, &commands::file_sizes)},
     };

@@ -3,7 +3,9 @@
 #include <filesystem>
 #include <map>
 #include <optional>
+#include <set>
 
+#include "commands/auth.h"
 #include "files/local_path.h"
 #include "log/log.h"
 #include "state/pending_uploads_store.h"
@@ -45,9 +47,21 @@ WriteStillWanted while_signed_in_as(SharedState& state, std::string account) {
     };
 }
 
-bool exists(const std::string& path) {
+bool exists(const std::string& text) {
+    // The list on disk is outside input like any other path.
+    const Result<LocalPath> path = LocalPath::from_outside(text);
     std::error_code error;
-    return std::filesystem::exists(path, error);
+    return path && std::filesystem::exists(path->text(), error);
+}
+
+// A later save of the same paths must still name their archives, in this run
+// as in the one that unpacked them: otherwise a reboot loses the way back.
+void remember_origins(SharedState& state, const std::vector<PendingUpload>& uploads) {
+    (void)state.with([&uploads](AppState& current) {
+        for (const PendingUpload& upload : uploads) {
+            if (upload.from_archive) current.unpacked_from.insert_or_assign(upload.file_path, *upload.from_archive);
+        }
+    });
 }
 
 // Entry name to fresh path, for every archive whose copies are missing.
@@ -114,32 +128,42 @@ Result<std::vector<std::string>> load_pending_uploads(AppContext& context) {
     if (!folder) return std::unexpected(folder.error());
     std::vector<std::string> paths;
     if (const auto list = kept_list_of(*folder)) {
+        remember_origins(context.state, list->uploads);
         for (const PendingUpload& upload : list->uploads) paths.push_back(upload.file_path);
     }
     return paths;
 }
 
-Result<std::vector<std::string>> restore_pending_uploads(AppContext& context) {
+Result<std::vector<std::string>> restore_pending_uploads(AppContext& context,
+                                                         std::optional<std::vector<std::string>> only) {
     const auto folder = account_folder(context);
     if (!folder) return std::unexpected(folder.error());
-    const std::optional<PendingUploadList> list = kept_list_of(*folder);
+    std::optional<PendingUploadList> list = kept_list_of(*folder);
     if (!list) return std::vector<std::string>{};
+    if (only) {
+        const std::set<std::string, std::less<>> wanted(only->begin(), only->end());
+        std::erase_if(list->uploads, [&wanted](const PendingUpload& upload) { return !wanted.contains(upload.file_path); });
+    }
 
     const FreshCopies fresh = unpack_missing_again(context, list->uploads);
-    std::vector<std::string> paths;
+    std::vector<PendingUpload> restored;
     for (const PendingUpload& upload : list->uploads) {
-        std::string path = upload.file_path;
+        PendingUpload ready = upload;
         if (upload.from_archive) {
             const auto archive = fresh.find(upload.from_archive->archive_path);
             if (archive != fresh.end()) {
                 const auto copy = archive->second.find(upload.from_archive->entry_name);
-                if (copy != archive->second.end()) path = copy->second;
+                if (copy != archive->second.end()) ready.file_path = copy->second;
             }
-            // A copy that was still there keeps its origin for the next save.
-            (void)context.state.with([&](AppState& state) { state.unpacked_from.insert_or_assign(path, *upload.from_archive); });
         }
-        paths.push_back(std::move(path));
+        restored.push_back(std::move(ready));
     }
+    // Unpacking can take long enough for a sign-out and another sign-in: the
+    // files are the account's that asked, and never go out under another's.
+    if (!while_signed_in_as(context.state, list->account)()) return std::unexpected(sign_in_again());
+    remember_origins(context.state, restored);
+    std::vector<std::string> paths;
+    for (PendingUpload& upload : restored) paths.push_back(std::move(upload.file_path));
     log::info("pending_uploads_restored", {{"count", paths.size()}});
     return paths;
 }

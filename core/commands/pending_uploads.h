@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,6 +28,11 @@ void note_upload_sent(AppContext& context, std::string_view path);
 // whose copy is gone is unpacked anew (each archive once) and its fresh copy
 // takes its place. When the archive is gone too, the path stays as kept, so
 // that its upload fails with the usual "File not found..." message.
-Result<std::vector<std::string>> restore_pending_uploads(AppContext& context);
+// With `only`, just the kept files whose path is among those (what the front
+// end offered, not what its running batch has saved meanwhile). Fails with
+// "Please sign in again." when the account that asked is no longer signed in
+// by the time the files are ready.
+Result<std::vector<std::string>> restore_pending_uploads(AppContext& context,
+                                                         std::optional<std::vector<std::string>> only);
 
 }  // namespace corvane::commands

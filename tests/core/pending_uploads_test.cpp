@@ -14,6 +14,7 @@
 #include "commands/pending_uploads.h"
 #include "commands/upload.h"
 #include "fake_app_handle.h"
+#include "log/log.h"
 #include "memory_credential_store.h"
 #include "run_awaitable.h"
 #include "scratch_directory.h"
@@ -112,6 +113,36 @@ TEST(PendingUploadsStore, AWriterKilledAtAnyMomentLeavesTheOldOrTheNewList) {
         ASSERT_TRUE(left) << "round " << round << " left a broken list";
         EXPECT_TRUE(*left == kTwoFiles || *left == longer) << "round " << round;
     }
+
+    // The next start tidies up what the killed saves left.
+    remove_abandoned_saves(folder, fs::file_time_type::clock::now() + std::chrono::minutes(2));
+    EXPECT_THAT(names_in(folder), ElementsAre("pending-uploads.json"));
+}
+
+TEST(PendingUploadsStore, OnlyAbandonedSavesAreTidiedAway) {
+    testing::ScratchDirectory scratch;
+    const fs::path folder = scratch.path();
+    const auto now = fs::file_time_type::clock::now();
+    const auto file_written = [&folder](const std::string& name, fs::file_time_type when) {
+        testing::write_file(folder / name, "{");
+        fs::last_write_time(folder / name, when);
+    };
+    file_written("pending-uploads.json.a1B2c3", now - std::chrono::minutes(5));
+    file_written("pending-uploads.json.x9Y8z7", now - std::chrono::seconds(5));  // a save still writing
+    file_written("pending-uploads.json", now - std::chrono::hours(5));
+    file_written("pending-uploads.sent", now - std::chrono::hours(5));
+    file_written("pending-uploads.json.bak", now - std::chrono::hours(5));
+    file_written("corvane.log.abcdef", now - std::chrono::hours(5));
+    fs::create_directory(folder / "pending-uploads.json.folder");
+    testing::write_file(scratch / "elsewhere", "theirs");
+    fs::create_symlink(scratch / "elsewhere", folder / "pending-uploads.json.linked");
+
+    remove_abandoned_saves(folder, now);
+
+    EXPECT_THAT(names_in(folder),
+                ::testing::UnorderedElementsAre("pending-uploads.json.x9Y8z7", "pending-uploads.json",
+                                                "pending-uploads.sent", "pending-uploads.json.bak", "corvane.log.abcdef",
+                                                "pending-uploads.json.folder", "pending-uploads.json.linked", "elsewhere"));
 }
 
 // The page rewrites the list only every so often; what was sent in between
@@ -210,7 +241,7 @@ TEST_F(PendingUploadsCommandTest, TheListBelongsToTheSignedInAccountOnly) {
 
     sign_in_as("u2");
     EXPECT_THAT(loaded(), IsEmpty());
-    EXPECT_THAT(commands::restore_pending_uploads(context).value(), IsEmpty());
+    EXPECT_THAT(commands::restore_pending_uploads(context, std::nullopt).value(), IsEmpty());
 
     sign_in_as(std::nullopt);
     EXPECT_THAT(loaded(), IsEmpty());
@@ -257,6 +288,18 @@ TEST_F(PendingUploadsCommandTest, AFileSentIsLeftOutBeforeTheListIsSavedAgain) {
     EXPECT_THAT(loaded(), ElementsAre(scratch / "2.pdf"));
 }
 
+TEST_F(PendingUploadsCommandTest, ARestoreBringsBackOnlyTheFilesAskedFor) {
+    // The list holds what was left last time and what the running batch saved
+    // since; the front end asks for the first only.
+    ASSERT_TRUE(commands::save_pending_uploads(context, {"/home/a/old-1.pdf", "/home/a/batch.pdf", "/home/a/old-2.pdf"}));
+
+    const auto restored = commands::restore_pending_uploads(
+        context, std::vector<std::string>{"/home/a/old-2.pdf", "/home/a/old-1.pdf", "/home/a/never-kept.pdf"});
+
+    ASSERT_TRUE(restored);
+    EXPECT_THAT(*restored, ElementsAre("/home/a/old-1.pdf", "/home/a/old-2.pdf"));
+}
+
 class ArchiveResumeTest : public PendingUploadsCommandTest {
 protected:
     void SetUp() override {
@@ -279,7 +322,7 @@ protected:
                                                     Session{"access", "refresh", "a@b.c", "u1", 4'000'000'000})};
         EXPECT_TRUE(next.with([this](AppState& s) { s.state_directory = folder; }));
         AppContext next_context{next, app, runtime, credentials};
-        auto restored = commands::restore_pending_uploads(next_context).value();
+        auto restored = commands::restore_pending_uploads(next_context, std::nullopt).value();
         // The restored list is kept with its archive again when the page saves it.
         EXPECT_TRUE(commands::save_pending_uploads(next_context, restored));
         return restored;
@@ -289,6 +332,57 @@ protected:
     std::string plain = scratch / "plain.pdf";
     std::vector<std::string> unpacked;
 };
+
+// Stands in for a person who signs out and another who signs in while the
+// archive is unpacked again: the switch happens as the unpacking is logged.
+class AccountSwitchDuringUnpacking final : public log::LineSink {
+public:
+    explicit AccountSwitchDuringUnpacking(SharedState& state) : state_(state), previous_(log::install(this)) {}
+    ~AccountSwitchDuringUnpacking() override { log::install(previous_); }
+
+    void submit(std::string line) override {
+        if (line.find("zip_extracted") == std::string::npos) return;
+        (void)state_.with([](AppState& s) { s.session = Session{"access-2", "refresh-2", "b@b.c", "u2", 4'000'000'000}; });
+    }
+
+private:
+    SharedState& state_;
+    log::LineSink* previous_;
+};
+
+TEST_F(ArchiveResumeTest, ARestoreOvertakenByAnotherSignInAnswersNothingToTheNextAccount) {
+    fs::remove_all(fs::path(unpacked[0]).parent_path());
+    std::optional<AccountSwitchDuringUnpacking> switching;
+    switching.emplace(state);
+
+    const auto restored = commands::restore_pending_uploads(context, std::nullopt);
+    switching.reset();
+
+    ASSERT_FALSE(restored);
+    EXPECT_EQ(restored.error(), AppError::auth("Please sign in again.", true));
+}
+
+TEST_F(ArchiveResumeTest, AListReadAndSavedAgainInALaterRunStillNamesItsArchives) {
+    {
+        // A run that only read the list before the page saved it again, as
+        // every start does before its first batch.
+        SharedState next{testing::state_for_backend(backend.base_url(), {},
+                                                    Session{"access", "refresh", "a@b.c", "u1", 4'000'000'000})};
+        ASSERT_TRUE(next.with([this](AppState& s) { s.state_directory = folder; }));
+        AppContext next_context{next, app, runtime, credentials};
+        const auto loaded_there = commands::load_pending_uploads(next_context);
+        ASSERT_TRUE(loaded_there);
+        ASSERT_TRUE(commands::save_pending_uploads(next_context, *loaded_there));
+    }
+    // The unpacked copies go with a reboot.
+    fs::remove_all(fs::path(unpacked[0]).parent_path());
+
+    const std::vector<std::string> restored = restore_after_restart();
+
+    ASSERT_EQ(restored.size(), 3u);
+    EXPECT_EQ(testing::read_file(restored[0]), "%PDF b");
+    EXPECT_EQ(testing::read_file(restored[1]), "%PDF c");
+}
 
 TEST_F(ArchiveResumeTest, CopiesStillThereAreSentAsTheyAre) {
     EXPECT_THAT(restore_after_restart(), ElementsAre(unpacked[1], unpacked[2], plain));
