@@ -16,6 +16,7 @@
 #include <set>
 #include <string>
 
+#include "zip/output_folder.h"
 #include "zip/zip_extractor.h"
 
 namespace fs = std::filesystem;
@@ -36,7 +37,7 @@ const Sandbox& sandbox() {
         box.top = ::mkdtemp(pattern.data());
         box.temporary = box.top / "nest" / "deeper" / "tmp";
         box.archive = box.top / "nest" / "deeper" / "archive.zip";
-        box.uploads = box.temporary / "corvane-uploads";
+        box.uploads = box.temporary / corvane::zip::uploads_folder_name();
         fs::create_directories(box.temporary);
         ::setenv("TMPDIR", box.temporary.c_str(), 1);
         std::atexit([] { fs::remove_all(sandbox().top); });

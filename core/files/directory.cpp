@@ -71,11 +71,9 @@ std::expected<PrivateFolder, std::error_code> Directory::open_or_create_private_
     if (!made_now && errno != EEXIST) return std::unexpected(last_error());
     auto folder = open_folder(name);
     if (!folder) return std::unexpected(folder.error());
-    if (auto owned = folder->check_owned_by_current_user(); !owned) return std::unexpected(owned.error());
     // A folder of ours from before, or one the file-creation mask let through
-    // wider, is narrowed: the handle is the checked folder, not a name that
-    // could have been swapped meanwhile.
-    if (::fchmod(folder->fd_.get(), kPrivateFolderMode) != 0) return std::unexpected(last_error());
+    // wider, is narrowed.
+    if (auto narrowed = folder->make_private(); !narrowed) return std::unexpected(narrowed.error());
     return PrivateFolder{*std::move(folder), made_now};
 }
 
@@ -109,6 +107,20 @@ std::expected<void, std::error_code> Directory::check_owned_by_current_user() co
     struct stat status {};
     if (::fstat(fd_.get(), &status) != 0) return std::unexpected(last_error());
     if (status.st_uid != ::geteuid()) return std::unexpected(std::make_error_code(std::errc::operation_not_permitted));
+    return {};
+}
+
+std::expected<FileIdentity, std::error_code> Directory::identity() const {
+    struct stat status {};
+    if (::fstat(fd_.get(), &status) != 0) return std::unexpected(last_error());
+    return FileIdentity{static_cast<unsigned long long>(status.st_dev), static_cast<unsigned long long>(status.st_ino)};
+}
+
+std::expected<void, std::error_code> Directory::make_private() const {
+    if (auto owned = check_owned_by_current_user(); !owned) return owned;
+    // Through the handle that was checked, not a name that could have been
+    // swapped meanwhile.
+    if (::fchmod(fd_.get(), kPrivateFolderMode) != 0) return std::unexpected(last_error());
     return {};
 }
 

@@ -20,6 +20,14 @@ struct DirectoryEntry {
 
 struct PrivateFolder;
 
+// Which file an open handle is, whatever names lead to it.
+struct FileIdentity {
+    unsigned long long device;
+    unsigned long long inode;
+
+    bool operator==(const FileIdentity&) const = default;
+};
+
 // An open directory that names are resolved against. Folders and files are
 // made, opened and removed relative to it and never through a symbolic link,
 // so a link planted in a shared folder (the temporary directory on Linux)
@@ -49,6 +57,12 @@ public:
     // A refusal (operation_not_permitted) when another user owns this folder:
     // someone else's folder in a shared place is not ours to write into.
     std::expected<void, std::error_code> check_owned_by_current_user() const;
+
+    std::expected<FileIdentity, std::error_code> identity() const;
+
+    // Narrows this folder to rwx------ once it is known to be ours; refused
+    // like check_owned_by_current_user otherwise.
+    std::expected<void, std::error_code> make_private() const;
 
     // The file `name` for writing, truncated when it exists, rw-rw-rw- before
     // the file-creation mask when it does not. A symbolic link is refused.

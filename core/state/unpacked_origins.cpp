@@ -3,15 +3,13 @@
 #include <filesystem>
 
 #include "text/utf8.h"
+#include "zip/output_folder.h"
 
 namespace corvane {
 
 std::optional<std::string> entry_name_of_unpacked(std::string_view unpacked_path) {
-    std::error_code error;
-    const std::filesystem::path temporary = std::filesystem::temp_directory_path(error);
-    if (error) return std::nullopt;
     // Spelt as extract_zip spells the folders it hands out.
-    const std::string root = to_valid_utf8((temporary / "corvane-uploads").string()) + "/";
+    const std::string root = to_valid_utf8(zip::unpacked_files_root().string()) + "/";
     if (!unpacked_path.starts_with(root)) return std::nullopt;
     const std::string_view below_root = unpacked_path.substr(root.size());
     const std::size_t folder_end = below_root.find('/');

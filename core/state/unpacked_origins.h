@@ -10,7 +10,7 @@
 namespace corvane {
 
 // The entry's name of a file that extract_zip wrote: its path below the
-// unpacking's own folder in <temporary directory>/corvane-uploads. Nothing
+// unpacking's own folder below zip::unpacked_files_root(). Nothing
 // for a path outside those folders.
 std::optional<std::string> entry_name_of_unpacked(std::string_view unpacked_path);
 

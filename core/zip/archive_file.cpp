@@ -14,10 +14,13 @@ std::error_code last_error() { return {errno, std::generic_category()}; }
 }  // namespace
 
 std::expected<ArchiveFile, std::error_code> ArchiveFile::open(const LocalPath& path) {
-    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    // Opening a pipe for reading waits for a writer unless told not to; on a
+    // regular file the flag changes nothing.
+    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     if (!fd) return std::unexpected(last_error());
     struct stat status {};
     if (::fstat(fd.get(), &status) != 0) return std::unexpected(last_error());
+    if (!S_ISREG(status.st_mode)) return std::unexpected(std::make_error_code(kNotARegularFile));
     return ArchiveFile(std::move(fd), static_cast<std::uint64_t>(status.st_size));
 }
 

@@ -16,7 +16,10 @@ namespace corvane::zip {
 // order without a shared file position.
 class ArchiveFile {
 public:
+    // Only a regular file opens; anything else (a pipe or a device named
+    // *.zip) is refused with kNotARegularFile before a read could wait on it.
     static std::expected<ArchiveFile, std::error_code> open(const LocalPath& path);
+    static constexpr std::errc kNotARegularFile = std::errc::not_supported;
 
     std::uint64_t size() const { return size_; }
 

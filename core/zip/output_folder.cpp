@@ -1,5 +1,7 @@
 #include "zip/output_folder.h"
 
+#include <unistd.h>
+
 #include <charconv>
 #include <cstdint>
 #include <filesystem>
@@ -9,6 +11,10 @@
 #include "text/utf8.h"
 
 namespace corvane::zip {
+
+std::string uploads_folder_name() { return std::string(kSharedUploadsFolderName) + "-" + std::to_string(::geteuid()); }
+
+std::filesystem::path unpacked_files_root() { return temporary_directory() / uploads_folder_name(); }
 
 std::string output_folder_name(std::string_view archive_path, std::chrono::system_clock::time_point now) {
     const auto stem = path_stem(archive_path);
@@ -39,13 +45,13 @@ std::expected<OutputFolder, std::error_code> create_output_folder(std::string_vi
     const std::string name = output_folder_name(archive_path, std::chrono::system_clock::now());
     auto root = Directory::open(temporary.string());
     if (!root) return std::unexpected(root.error());
-    auto uploads = root->open_or_create_private_folder(kUploadsFolderName);
+    auto uploads = root->open_or_create_private_folder(uploads_folder_name());
     if (!uploads) return std::unexpected(uploads.error());
     auto folder = uploads->directory.open_or_create_private_folder(name);
     if (!folder) return std::unexpected(folder.error());
 
     return OutputFolder{
-        .path = to_valid_utf8((temporary / kUploadsFolderName / name).string()),
+        .path = to_valid_utf8((unpacked_files_root() / name).string()),
         .directory = std::move(folder->directory),
         .uploads = std::move(uploads->directory),
         .name = name,

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <expected>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -11,8 +12,18 @@
 
 namespace corvane::zip {
 
-// The folder under the temporary directory that holds every unpacking.
-inline constexpr std::string_view kUploadsFolderName = "corvane-uploads";
+// The folder under the temporary directory that holds this user's
+// unpackings: "corvane-uploads-<uid>". The temporary directory is shared by
+// every local user, and a folder of one name for all would belong to whoever
+// made it first (or planted it), leaving everyone else unable to unpack.
+std::string uploads_folder_name();
+
+// Every unpacking of this user lies below this folder; the one place that
+// decides where, for the unpacking and for those who find its files again.
+std::filesystem::path unpacked_files_root();
+
+// The folder that earlier versions shared between users; only tidied up now.
+inline constexpr std::string_view kSharedUploadsFolderName = "corvane-uploads";
 
 // {stem}-{millis}: the archive's name without its extension ("archive" when
 // that is missing or not UTF-8) and the unpacking time in Unix milliseconds.
@@ -30,8 +41,8 @@ struct OutputFolder {
     bool made_now;  // false: another unpacking of the same stem in the same millisecond made it
 };
 
-// <temporary directory>/corvane-uploads/{stem}-{millis}, made with every
-// missing parent. The temporary directory is shared on Linux, so both folders
+// <unpacked_files_root()>/{stem}-{millis}, made with every missing parent.
+// The temporary directory is shared on Linux, so both folders
 // must be real folders that belong to this user, and both are kept private to
 // them (rwx------): they hold copies of the user's documents.
 std::expected<OutputFolder, std::error_code> create_output_folder(std::string_view archive_path);

@@ -109,6 +109,9 @@ Result<void> Extraction::copy(EntryData& data, int fd) {
 Result<std::vector<std::string>> extract_zip(const LocalPath& archive_path, const ExtractLimits& limits) {
     const std::string& path = archive_path.text();
     const auto archive = ArchiveFile::open(archive_path);
+    if (!archive && archive.error() == ArchiveFile::kNotARegularFile) {
+        return std::unexpected(AppError::file("Couldn't open ZIP file: not a regular file", path));
+    }
     if (!archive) return std::unexpected(from_io_error(archive.error()));
     const auto records = read_central_directory(*archive);
     if (!records) return std::unexpected(AppError::file("Couldn't open ZIP file: " + records.error(), path));

@@ -7,6 +7,7 @@
 #include "fake_command_context.h"
 #include "log_capture.h"
 #include "scratch_directory.h"
+#include "zip/output_folder.h"
 #include "zip_builder.h"
 
 namespace corvane {
@@ -88,7 +89,7 @@ TEST_F(ExpandUploadPathsTest, APathNoFileCanHaveFailsTheCallBeforeAnythingIsUnpa
     const auto expanded = commands::expand_upload_paths(context, args["paths"].get<std::vector<std::string>>());
 
     EXPECT_EQ(expanded, std::unexpected(AppError::file_not_found(scratch / "report.docx\0.zip"s)));
-    EXPECT_FALSE(std::filesystem::exists(scratch / "corvane-uploads")) << "nothing may be unpacked";
+    EXPECT_FALSE(std::filesystem::exists(scratch / zip::uploads_folder_name())) << "nothing may be unpacked";
     EXPECT_THAT(log.events_named("upload_paths_expanded"), IsEmpty());
 }
 

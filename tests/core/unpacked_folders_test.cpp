@@ -44,7 +44,7 @@ protected:
         return path;
     }
 
-    fs::path uploads() const { return fs::path(scratch.path()) / "corvane-uploads"; }
+    fs::path uploads() const { return fs::path(scratch.path()) / uploads_folder_name(); }
 
     testing::ScratchDirectory scratch;
 };
@@ -58,7 +58,7 @@ TEST_F(UnpackedFoldersTest, AMissingTemporaryFolderIsMadeWithItsParents) {
 
     ASSERT_TRUE(written) << written.error().message();
     ASSERT_EQ(written->size(), 2u);
-    EXPECT_TRUE(written->front().starts_with((temporary / "corvane-uploads" / "photos-").string()));
+    EXPECT_TRUE(written->front().starts_with((temporary / uploads_folder_name() / "photos-").string()));
     EXPECT_EQ(testing::read_file(written->front()), "a");
 }
 
@@ -73,6 +73,23 @@ TEST_F(UnpackedFoldersTest, OurFoldersArePrivateToTheUserEvenWhenTheyWereThereBe
     const fs::path output = fs::path(written->front()).parent_path();
     EXPECT_EQ(permissions_of(uploads()), 0700u);
     EXPECT_EQ(permissions_of(output), 0700u);
+}
+
+TEST_F(UnpackedFoldersTest, EachUserUnpacksIntoAFolderOfTheirOwn) {
+    // Another user unpacked first, with a version that shared one folder.
+    const fs::path shared = fs::path(scratch.path()) / "corvane-uploads";
+    fs::create_directory(shared);
+    fs::permissions(shared, fs::perms(0700));
+    if (::geteuid() == 0) {
+        ASSERT_EQ(::chown(shared.c_str(), 65534, 65534), 0);
+    }
+
+    const auto written = extract_zip(testing::local_path(archive("photos.zip")));
+
+    ASSERT_TRUE(written) << written.error().message();
+    EXPECT_EQ(uploads_folder_name(), "corvane-uploads-" + std::to_string(::geteuid()));
+    EXPECT_TRUE(written->front().starts_with(uploads().string() + "/photos-")) << written->front();
+    EXPECT_EQ(permissions_of(uploads()), 0700u);
 }
 
 TEST_F(UnpackedFoldersTest, AnArchivePastTheLimitLeavesNothingBehind) {
@@ -162,14 +179,26 @@ TEST_F(StaleUnpackedFoldersTest, AnUploadsFolderThatIsNotOursIsLeftAlone) {
     fs::create_directory(planted);
 
     remove_stale_output_folders(now);
-    EXPECT_TRUE(fs::exists(planted)) << "a link at corvane-uploads is not followed";
+    EXPECT_TRUE(fs::exists(planted)) << "a link at the uploads folder is not followed";
 
     if (::geteuid() != 0) return;
     fs::remove(uploads());
     const std::string old = unpacking("old", 48h);
     ASSERT_EQ(::chown(uploads().c_str(), 65534, 65534), 0);
     remove_stale_output_folders(now);
-    EXPECT_TRUE(fs::exists(uploads() / old)) << "another user's corvane-uploads is theirs";
+    EXPECT_TRUE(fs::exists(uploads() / old)) << "another user's uploads folder is theirs";
+}
+
+TEST_F(StaleUnpackedFoldersTest, TheFolderEarlierVersionsSharedIsClosedToOthersAndTidiedToo) {
+    const fs::path shared = fs::path(scratch.path()) / "corvane-uploads";
+    const std::string name = output_folder_name("old.zip", now - 48h);
+    fs::create_directories(shared / name);
+    fs::permissions(shared, fs::perms(0755));
+
+    remove_stale_output_folders(now);
+
+    EXPECT_EQ(permissions_of(shared), 0700u);
+    EXPECT_FALSE(fs::exists(shared / name));
 }
 
 TEST_F(StaleUnpackedFoldersTest, NothingToDoWhenNothingWasEverUnpacked) {

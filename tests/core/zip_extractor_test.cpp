@@ -10,6 +10,7 @@
 #include "local_paths.h"
 #include "log_capture.h"
 #include "scratch_directory.h"
+#include "zip/output_folder.h"
 #include "zip/zip_extractor.h"
 #include "zip_builder.h"
 
@@ -35,7 +36,7 @@ protected:
         return path;
     }
 
-    std::string uploads() const { return scratch / "corvane-uploads"; }
+    std::string uploads() const { return scratch / uploads_folder_name(); }
 
     // Every file and folder under the scratch folder except the archives the
     // test wrote itself: proof that nothing landed anywhere unexpected.
@@ -99,10 +100,10 @@ TEST_F(ZipExtractorTest, SkipsSupportFilesFoldersAndUnsafeNamesWithTheirEvents) 
                             "zip_entry_skipped_unsafe_path entry=\"/etc/passwd\"",
                             "zip_entry_skipped_unsafe_path entry=\"a/../../x.txt\""));
     const std::string name = fs::path(folder).filename().string();
+    const std::string ours = uploads_folder_name();
     EXPECT_THAT(everything_written(),
-                ElementsAre("corvane-uploads", "corvane-uploads/" + name, "corvane-uploads/" + name + "/a",
-                            "corvane-uploads/" + name + "/b.txt", "corvane-uploads/" + name + "/doc.pdf",
-                            "corvane-uploads/" + name + "/thumbs.db"));
+                ElementsAre(ours, ours + "/" + name, ours + "/" + name + "/a", ours + "/" + name + "/b.txt",
+                            ours + "/" + name + "/doc.pdf", ours + "/" + name + "/thumbs.db"));
 }
 
 TEST_F(ZipExtractorTest, NamesAreTakenAsStoredWithBackslashesAndTheirDeclaredEncoding) {
@@ -180,6 +181,8 @@ TEST_F(ZipExtractorTest, FailuresCarryTheMessageAndPathOfTheirKind) {
     const std::string pdf = scratch / "report.zip";
     testing::write_file(pdf, "%PDF-1.7\n1 0 obj << >> endobj\n%%EOF\n");
     const std::string long_data(100, 'x');
+    const std::string pipe = scratch / "pipe.zip";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
     struct Case { std::string path; AppError expected; };
     const Case cases[] = {
         {scratch / "missing.zip", AppError::file("File not found. It may have been moved or deleted.", "")},
@@ -192,6 +195,9 @@ TEST_F(ZipExtractorTest, FailuresCarryTheMessageAndPathOfTheirKind) {
          AppError::file("Couldn't read this file.", "")},
         {archive("shorter.zip", {{.name = "a.txt", .data = "abc", .method = 8, .declared_size = 10}}),
          AppError::file("Couldn't read this file.", "")},
+        // A pipe would wait for ever for a writer that never comes.
+        {pipe, AppError::file("Couldn't open ZIP file: not a regular file", pipe)},
+        {"/dev/null", AppError::file("Couldn't open ZIP file: not a regular file", "/dev/null")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);

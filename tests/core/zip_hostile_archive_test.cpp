@@ -11,6 +11,7 @@
 
 #include "local_paths.h"
 #include "scratch_directory.h"
+#include "zip/output_folder.h"
 #include "zip/zip_extractor.h"
 #include "zip_builder.h"
 
@@ -128,7 +129,7 @@ TEST_F(HostileArchiveTest, ANameNestedHundredsOfFoldersDeepIsWrittenInside) {
     ASSERT_EQ(written->size(), 1u);
     EXPECT_TRUE(written->front().ends_with("/" + deep + "f.txt"));
     EXPECT_EQ(testing::read_file(written->front()), "deep");
-    for (const std::string& item : everything_written()) EXPECT_TRUE(item.starts_with("corvane-uploads")) << item;
+    for (const std::string& item : everything_written()) EXPECT_TRUE(item.starts_with(uploads_folder_name())) << item;
 }
 
 TEST_F(HostileArchiveTest, LzmaAndXzEntriesDeclaringHugeDictionariesAreRefusedBeforeDecoding) {

@@ -9,6 +9,7 @@
 
 #include "child_process.h"
 #include "json/json.h"
+#include "zip/output_folder.h"
 
 namespace corvane {
 namespace {
@@ -73,7 +74,7 @@ TEST_F(HeadlessProtocolTest, StartingUpClearsAwayFoldersUnpackedADayAgoOrMore) {
     using namespace std::chrono;
     const auto unpacked = [this](hours age) {
         const auto started = duration_cast<milliseconds>((system_clock::now() - age).time_since_epoch());
-        const fs::path folder = root_ / "tmp" / "corvane-uploads" / ("photos-" + std::to_string(started.count()));
+        const fs::path folder = root_ / "tmp" / zip::uploads_folder_name() / ("photos-" + std::to_string(started.count()));
         fs::create_directories(folder / "sub");
         std::ofstream(folder / "sub" / "a.jpg") << "copy";
         return folder;
