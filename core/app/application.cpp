@@ -3,6 +3,7 @@
 #include <chrono>
 
 #include "log/log.h"
+#include "state/pending_uploads_store.h"
 #include "zip/stale_output_folders.h"
 
 namespace corvane {
@@ -12,6 +13,12 @@ Application::Application(AppHandle& app, const CredentialStore& credentials, App
     // Unpacked copies of the user's documents are only needed for the uploads
     // made from them, and the temporary folder often lives in memory.
     runtime_.spawn([] { zip::remove_stale_output_folders(std::chrono::system_clock::now()); });
+    const auto state_directory = state_.with([](AppState& state) { return state.state_directory; });
+    if (state_directory && !state_directory->empty()) {
+        runtime_.spawn([directory = *state_directory] {
+            remove_abandoned_saves(directory, std::filesystem::file_time_type::clock::now());
+        });
+    }
 }
 
 // Tasks still running hold references to the state: stop them before it goes.

@@ -187,6 +187,22 @@ std::optional<PendingUploadList> read_pending_uploads(const std::filesystem::pat
     return without_sent(*std::move(list), read_sent(directory));
 }
 
+void remove_abandoned_saves(const std::filesystem::path& directory, std::filesystem::file_time_type now) {
+    using namespace std::chrono_literals;
+    const std::string prefix = std::string(kPendingUploadsFileName) + ".";
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(directory, error)) {
+        const std::string name = entry.path().filename().string();
+        // mkostemp's six characters after the list's own name.
+        if (!name.starts_with(prefix) || name.size() != prefix.size() + 6) continue;
+        std::error_code ignored;
+        if (entry.symlink_status(ignored).type() != std::filesystem::file_type::regular) continue;
+        const auto written = entry.last_write_time(ignored);
+        if (ignored || now - written < 1min) continue;
+        if (std::filesystem::remove(entry.path(), ignored)) log::info("abandoned_pending_uploads_save_removed");
+    }
+}
+
 Result<void> forget_pending_uploads(const std::filesystem::path& directory) {
     const std::lock_guard locked(list_and_notes_lock());
     const Result<void> list_removed = remove_file(directory / kPendingUploadsFileName);

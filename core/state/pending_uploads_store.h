@@ -60,6 +60,11 @@ Result<void> note_upload_sent(const std::filesystem::path& directory, std::strin
 // failure at start-up).
 std::optional<PendingUploadList> read_pending_uploads(const std::filesystem::path& directory);
 
+// Removes what saves killed midway left in `directory`: their temporary
+// files, once older than a save could still be writing (a minute before
+// `now`). Called at start-up; a file that cannot be removed stays.
+void remove_abandoned_saves(const std::filesystem::path& directory, std::filesystem::file_time_type now);
+
 // Removes the list and its notes, whoever they belonged to; no list is no
 // failure.
 Result<void> forget_pending_uploads(const std::filesystem::path& directory);
