@@ -28,7 +28,7 @@ class NoCredentials final : public CredentialStore {
 protected:
     Result<std::optional<std::string>> lookup(std::string_view) const override { return std::nullopt; }
     Result<void> write(std::string_view, std::string_view) const override { return {}; }
-    void remove(std::string_view) const override {}
+    bool remove(std::string_view) const override { return true; }
 };
 
 }  // namespace

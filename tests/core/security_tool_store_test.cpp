@@ -76,15 +76,22 @@ TEST_F(SecurityToolStoreTest, InvalidUtf8ComesBackWithReplacementCharacters) {
 
 TEST_F(SecurityToolStoreTest, AMissingEntryIsAbsentAndDeletingItSucceeds) {
     EXPECT_EQ(store.get_secret("refresh_token"), kAbsent);
-    store.delete_secret("refresh_token");
+    EXPECT_TRUE(store.delete_secret("refresh_token"));
     EXPECT_THAT(tool.argument_lists(), ElementsAre("find-generic-password|-s|io.corvane.desktop|-a|refresh_token|-w",
                                                    "delete-generic-password|-s|io.corvane.desktop|-a|refresh_token"));
 }
 
 TEST_F(SecurityToolStoreTest, DeleteRemovesTheEntry) {
     tool.put_entry("user_password", "pw");
-    store.delete_secret("user_password");
+    EXPECT_TRUE(store.delete_secret("user_password"));
     EXPECT_FALSE(tool.entry("user_password"));
+}
+
+TEST_F(SecurityToolStoreTest, ADeleteTheToolRefusesSaysSo) {
+    tool.put_entry("user_password", "pw");
+    tool.set_switch("delete-fails", "security: SecKeychainItemDelete: User interaction is not allowed.\n");
+    EXPECT_FALSE(store.delete_secret("user_password"));
+    EXPECT_TRUE(tool.entry("user_password"));
 }
 
 TEST_F(SecurityToolStoreTest, TheSavedLoginNeedsBothEntries) {
@@ -121,7 +128,7 @@ TEST_F(SecurityToolStoreTest, ASaveThatDoesNotKeepTheExactValueFails) {
     }
 }
 
-TEST_F(SecurityToolStoreTest, AMissingToolFailsLookupsAndSavesButNotDeletes) {
+TEST_F(SecurityToolStoreTest, AMissingToolFailsLookupsAndSavesAndDeletesAreNotKnownToBeDone) {
     const SecurityToolStore missing("corvane-no-such-security-tool");
     const auto lookup = missing.get_secret("user_email");
     ASSERT_FALSE(lookup);
@@ -129,7 +136,7 @@ TEST_F(SecurityToolStoreTest, AMissingToolFailsLookupsAndSavesButNotDeletes) {
     EXPECT_EQ(missing.get_saved_login(), std::unexpected(lookup.error()));
     EXPECT_EQ(missing.set_secret("user_email", "v"),
               std::unexpected(AppError::internal("Could not access Apple Keychain: No such file or directory")));
-    missing.delete_secret("user_email");
+    EXPECT_FALSE(missing.delete_secret("user_email"));
 }
 
 }  // namespace

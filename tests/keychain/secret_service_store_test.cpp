@@ -57,10 +57,10 @@ TEST_F(SecretServiceStoreTest, StoresReadsBackReplacesAndDeletes) {
     EXPECT_EQ(store.get_secret("refresh_token"), found(token));
     EXPECT_EQ(looked_up_by_secret_tool("refresh_token"), token);
 
-    store.delete_secret("refresh_token");
+    EXPECT_TRUE(store.delete_secret("refresh_token"));
     EXPECT_EQ(store.get_secret("refresh_token"), kAbsent);
     EXPECT_FALSE(looked_up_by_secret_tool("refresh_token"));
-    store.delete_secret("refresh_token");
+    EXPECT_TRUE(store.delete_secret("refresh_token")) << "an entry that is not there is gone";
 }
 
 TEST_F(SecretServiceStoreTest, ItemsCarryTheServiceAndAccountAttributesAndALabel) {
@@ -159,6 +159,10 @@ TEST_F(SecretServiceLocked, AnItemThatStaysLockedIsAbsentAndASaveFails) {
     EXPECT_THAT(saved.error().message(), StartsWith("Apple Keychain save failed: "));
 }
 
+TEST_F(SecretServiceLocked, ADeleteTheKeyringRefusesSaysSo) {
+    EXPECT_FALSE(store.delete_secret("user_password"));
+}
+
 TEST_F(SecretServiceLocked, StartUpShowsTheSignInWithoutAnError) {
     testing::TestHttpServer backend;
     auto environment = bus_environment();
@@ -181,7 +185,7 @@ TEST(SecretServiceUnreachable, IsAFailureNotAnAbsentEntry) {
     const auto saved = store.set_secret("refresh_token", "v");
     ASSERT_FALSE(saved);
     EXPECT_THAT(saved.error().message(), StartsWith("Could not access Apple Keychain: "));
-    store.delete_secret("refresh_token");
+    EXPECT_FALSE(store.delete_secret("refresh_token")) << "what cannot be reached is not known to be gone";
 }
 
 }  // namespace

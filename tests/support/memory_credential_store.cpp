@@ -53,10 +53,17 @@ Result<void> MemoryCredentialStore::write(std::string_view account, std::string_
     return {};
 }
 
-void MemoryCredentialStore::remove(std::string_view account) const {
+void MemoryCredentialStore::refuse_deletes(bool refused) {
+    std::lock_guard lock(mutex_);
+    deletes_refused_ = refused;
+}
+
+bool MemoryCredentialStore::remove(std::string_view account) const {
     std::lock_guard lock(mutex_);
     operations_.push_back("delete " + std::string(account));
+    if (deletes_refused_) return false;
     entries_.erase(std::string(account));
+    return true;
 }
 
 }  // namespace corvane::testing

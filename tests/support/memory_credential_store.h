@@ -25,11 +25,14 @@ public:
     void fail_writes_of(const std::string& account, AppError error);
     // Later saves of `account` report success but keep nothing.
     void drop_writes_of(const std::string& account);
+    // Whether later deletes are refused and keep every entry, as a locked
+    // keyring whose unlock is declined does.
+    void refuse_deletes(bool refused);
 
 protected:
     Result<std::optional<std::string>> lookup(std::string_view account) const override;
     Result<void> write(std::string_view account, std::string_view value) const override;
-    void remove(std::string_view account) const override;
+    bool remove(std::string_view account) const override;
 
 private:
     mutable std::mutex mutex_;
@@ -38,6 +41,7 @@ private:
     std::optional<AppError> lookup_failure_;
     std::map<std::string, AppError, std::less<>> write_failures_;
     std::vector<std::string> dropped_writes_;
+    bool deletes_refused_ = false;
 };
 
 }  // namespace corvane::testing

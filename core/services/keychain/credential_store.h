@@ -40,8 +40,10 @@ public:
     // success without keeping the exact value must not pass for one that did.
     Result<void> set_secret(std::string_view account, std::string_view value) const;
 
-    // Never fails: a missing entry or an unreachable store is as good as deleted.
-    void delete_secret(std::string_view account) const { remove(account); }
+    // Never fails, but says whether the entry is known to be gone (true also
+    // when there was none): false when the store kept it (a locked keyring
+    // whose unlock was declined) or could not be reached.
+    bool delete_secret(std::string_view account) const { return remove(account); }
 
     // The e-mail and password, only when both are stored.
     Result<std::optional<SavedLogin>> get_saved_login() const;
@@ -49,7 +51,7 @@ public:
 protected:
     virtual Result<std::optional<std::string>> lookup(std::string_view account) const = 0;
     virtual Result<void> write(std::string_view account, std::string_view value) const = 0;
-    virtual void remove(std::string_view account) const = 0;
+    virtual bool remove(std::string_view account) const = 0;
 };
 
 }  // namespace corvane

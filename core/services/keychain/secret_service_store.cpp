@@ -118,12 +118,27 @@ Result<void> SecretServiceStore::write(std::string_view account, std::string_vie
     return {};
 }
 
-void SecretServiceStore::remove(std::string_view account) const {
+bool SecretServiceStore::remove(std::string_view account) const {
     const auto service = connect();
-    if (!service) return;
+    if (!service) return false;
+    // A locked keyring keeps its items from deletion: ask to unlock it first,
+    // as a save or a look-up does. A declined unlock leaves them locked.
     GError* raw_error = nullptr;
-    (void)secret_service_clear_sync(service->get(), schema(), attributes_for(account).get(), nullptr, &raw_error);
-    const ErrorPtr ignored(raw_error);
+    const std::unique_ptr<GList, ItemListFree> items(
+        secret_service_search_sync(service->get(), schema(), attributes_for(account).get(),
+                                   static_cast<SecretSearchFlags>(SECRET_SEARCH_ALL | SECRET_SEARCH_UNLOCK), nullptr,
+                                   &raw_error));
+    const ErrorPtr error(raw_error);
+    if (error) return false;
+    bool all_gone = true;
+    for (const GList* node = items.get(); node != nullptr; node = node->next) {
+        auto* item = static_cast<SecretItem*>(node->data);
+        GError* raw_delete_error = nullptr;
+        const bool deleted = !secret_item_get_locked(item) && secret_item_delete_sync(item, nullptr, &raw_delete_error);
+        const ErrorPtr delete_error(raw_delete_error);
+        all_gone = all_gone && deleted;
+    }
+    return all_gone;
 }
 
 }  // namespace corvane

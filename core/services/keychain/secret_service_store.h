@@ -13,7 +13,7 @@ class SecretServiceStore final : public CredentialStore {
 protected:
     Result<std::optional<std::string>> lookup(std::string_view account) const override;
     Result<void> write(std::string_view account, std::string_view value) const override;
-    void remove(std::string_view account) const override;
+    bool remove(std::string_view account) const override;
 };
 
 }  // namespace corvane

@@ -57,9 +57,12 @@ Result<void> SecurityToolStore::write(std::string_view account, std::string_view
     return {};
 }
 
-void SecurityToolStore::remove(std::string_view account) const {
-    (void)run_process(program_, {"delete-generic-password", "-s", config::kAppIdentifier, "-a", std::string(account)},
-                      "");
+bool SecurityToolStore::remove(std::string_view account) const {
+    // The tool's status for an entry it could not find.
+    constexpr int kNotFound = 44;
+    const auto outcome =
+        run_process(program_, {"delete-generic-password", "-s", config::kAppIdentifier, "-a", std::string(account)}, "");
+    return outcome && (outcome->succeeded() || outcome->exit_status == kNotFound);
 }
 
 }  // namespace corvane

@@ -16,7 +16,7 @@ public:
 protected:
     Result<std::optional<std::string>> lookup(std::string_view account) const override;
     Result<void> write(std::string_view account, std::string_view value) const override;
-    void remove(std::string_view account) const override;
+    bool remove(std::string_view account) const override;
 
 private:
     std::string program_;
