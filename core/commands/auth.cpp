@@ -6,6 +6,7 @@
 #include "log/log.h"
 #include "services/auth_service.h"
 #include "state/pending_uploads_store.h"
+#include "state/sign_out_marker.h"
 #include "state/backend_connection.h"
 #include "text/email.h"
 #include "time/unix_time.h"
@@ -13,7 +14,24 @@
 namespace corvane::commands {
 namespace {
 
-Result<BackendConnection> connection_of(AppContext& context) { return context.state.with(backend_connection_of); }
+// Where a sign-in or a restore starts from: the connection to use, and how
+// many sign-outs had happened, so that it can tell whether one came meanwhile.
+struct SignInStart {
+    BackendConnection connection;
+    std::uint64_t sign_outs;
+    std::filesystem::path state_directory;  // empty: nothing kept on disk
+};
+
+Result<SignInStart> sign_in_start(AppContext& context) {
+    return context.state.with([](AppState& state) {
+        return SignInStart{backend_connection_of(state), state.sign_outs, state.state_directory};
+    });
+}
+
+// An earlier sign-out that could not remove the saved login (see logout).
+bool sign_out_left_unfinished(const SignInStart& start) {
+    return !start.state_directory.empty() && sign_out_unfinished(start.state_directory);
+}
 
 UserInfo user_info_of(const Session& session) { return UserInfo{session.email, session.user_id}; }
 
@@ -32,10 +50,12 @@ void save_refreshed_session(const CredentialStore& store, const Session& session
     if (!saved) log::warn("failed to persist refreshed token", {{"error", saved.error().user_message()}});
 }
 
-void forget_saved_login(const CredentialStore& store) {
-    store.delete_secret(accounts::kRefreshToken);
-    store.delete_secret(accounts::kUserEmail);
-    store.delete_secret(accounts::kUserPassword);
+// Whether all three entries are known to be gone.
+bool forget_saved_login(const CredentialStore& store) {
+    const bool token_gone = store.delete_secret(accounts::kRefreshToken);
+    const bool email_gone = store.delete_secret(accounts::kUserEmail);
+    const bool password_gone = store.delete_secret(accounts::kUserPassword);
+    return token_gone && email_gone && password_gone;
 }
 
 // A sign-out clears the state first and the store after its request to the
@@ -44,6 +64,32 @@ void forget_saved_login(const CredentialStore& store) {
 void forget_if_signed_out_meanwhile(AppContext& context) {
     const auto signed_out = context.state.with([](AppState& state) { return !state.session; });
     if (signed_out && *signed_out) forget_saved_login(context.credentials);
+}
+
+// Makes a new sign-in the held session unless a sign-out came since it
+// started: the sign-out stays final, and what the sign-in saved is forgotten.
+Result<void> hold_new_session(AppContext& context, const SignInStart& start, Session session) {
+    const auto held = context.state.with([&](AppState& state) {
+        if (state.sign_outs != start.sign_outs) return false;
+        state.session = std::move(session);
+        return true;
+    });
+    if (!held) return std::unexpected(held.error());
+    if (!*held) {
+        forget_saved_login(context.credentials);
+        log::info("sign_in_overtaken_by_sign_out");
+        return std::unexpected(sign_in_again());
+    }
+    return {};
+}
+
+// Makes a restored session the current one, leaving the graph choice alone.
+Result<UserInfo> persist_restored_session(AppContext& context, const SignInStart& start, Session session,
+                                          std::string_view event_label) {
+    const UserInfo user = user_info_of(session);
+    if (auto held = hold_new_session(context, start, std::move(session)); !held) return std::unexpected(held.error());
+    log::info("", {{"event", event_label}});
+    return user;
 }
 
 }  // namespace
@@ -55,11 +101,12 @@ Result<UserInfo> login(AppContext& context, std::string email, std::string passw
     }
     log::info("login_started", {{"email_domain", email_domain(normalised)}});
 
-    const auto connection = connection_of(context);
-    if (!connection) return std::unexpected(connection.error());
+    const auto start = sign_in_start(context);
+    if (!start) return std::unexpected(start.error());
+    const BackendConnection& connection = start->connection;
 
-    auto session = auth_service::login(*connection->http, connection->api_base_url, normalised, password,
-                                       connection->auth_service());
+    auto session = auth_service::login(*connection.http, connection.api_base_url, normalised, password,
+                                       connection.auth_service());
     if (!session) {
         log::warn("login_failed", {{"message", session.error().user_message()}});
         return std::unexpected(session.error());
@@ -72,12 +119,14 @@ Result<UserInfo> login(AppContext& context, std::string email, std::string passw
     }
 
     const UserInfo user = user_info_of(*session);
-    const auto stored = context.state.with([&session](AppState& state) {
-        state.session = *std::move(session);
+    if (auto held = hold_new_session(context, *start, *std::move(session)); !held) return std::unexpected(held.error());
+    const auto cleared = context.state.with([](AppState& state) {
         state.active_graph.reset();
         state.graphs.clear();
     });
-    if (!stored) return std::unexpected(stored.error());
+    if (!cleared) return std::unexpected(cleared.error());
+    // The entries a declined sign-out left are the ones just replaced.
+    if (!start->state_directory.empty()) clear_unfinished_sign_out(start->state_directory);
     log::info("login_completed");
     return user;
 }
@@ -94,6 +143,7 @@ Result<void> logout(AppContext& context) {
         state.session.reset();
         state.active_graph.reset();
         state.graphs.clear();
+        ++state.sign_outs;
         return taken;
     });
     if (!signed_out) return std::unexpected(signed_out.error());
@@ -101,25 +151,36 @@ Result<void> logout(AppContext& context) {
     const BackendConnection& connection = signed_out->connection;
     auth_service::logout(*connection.http, connection.api_base_url, signed_out->access_token,
                          connection.auth_service());
-    forget_saved_login(context.credentials);
+    if (!forget_saved_login(context.credentials)) {
+        // Signing out never fails; the next start must still not sign the
+        // user back in from what the keyring kept, and removes it once it can.
+        log::warn("sign_out_saved_login_kept");
+        if (!signed_out->state_directory.empty()) (void)mark_sign_out_unfinished(signed_out->state_directory);
+    }
     // The files left to send were the signed-out account's business.
     if (!signed_out->state_directory.empty()) (void)forget_pending_uploads(signed_out->state_directory);
     return {};
 }
 
 Result<std::optional<UserInfo>> check_session(AppContext& context) {
-    const auto connection = connection_of(context);
-    if (!connection) return std::unexpected(connection.error());
+    const auto start = sign_in_start(context);
+    if (!start) return std::unexpected(start.error());
+    const BackendConnection& connection = start->connection;
     const CredentialStore& store = context.credentials;
+    if (sign_out_left_unfinished(*start)) {
+        if (forget_saved_login(store)) clear_unfinished_sign_out(start->state_directory);
+        log::info("session_not_restored_after_sign_out");
+        return std::nullopt;
+    }
 
     const auto refresh_token = store.get_secret(accounts::kRefreshToken);
     if (!refresh_token) return std::unexpected(refresh_token.error());
     if (*refresh_token) {
-        auto session = auth_service::refresh(*connection->http, connection->api_base_url, **refresh_token,
-                                             connection->auth_service());
+        auto session = auth_service::refresh(*connection.http, connection.api_base_url, **refresh_token,
+                                             connection.auth_service());
         if (session) {
             save_refreshed_session(store, *session);
-            return persist_restored_session(context, *std::move(session), "session_restored");
+            return persist_restored_session(context, *start, *std::move(session), "session_restored");
         }
         log::warn("session_refresh_failed_trying_saved_login", {{"message", session.error().user_message()}});
         store.delete_secret(accounts::kRefreshToken);
@@ -130,18 +191,21 @@ Result<std::optional<UserInfo>> check_session(AppContext& context) {
     if (!*saved_login) return std::nullopt;
     const SavedLogin& stored = **saved_login;
 
-    auto session = auth_service::login(*connection->http, connection->api_base_url, stored.email, stored.password,
-                                       connection->auth_service());
+    auto session = auth_service::login(*connection.http, connection.api_base_url, stored.email, stored.password,
+                                       connection.auth_service());
     if (!session) {
         log::warn("saved_login_failed", {{"message", session.error().user_message()}});
         forget_saved_login(store);
         return std::nullopt;
     }
     if (auto saved = save_login(store, *session, stored.password); !saved) return std::unexpected(saved.error());
-    return persist_restored_session(context, *std::move(session), "session_restored_with_saved_login");
+    return persist_restored_session(context, *start, *std::move(session), "session_restored_with_saved_login");
 }
 
 Result<std::optional<std::string>> saved_email(AppContext& context) {
+    const auto start = sign_in_start(context);
+    if (!start) return std::unexpected(start.error());
+    if (sign_out_left_unfinished(*start)) return std::nullopt;
     return context.credentials.get_secret(accounts::kUserEmail);
 }
 
@@ -167,7 +231,7 @@ Result<Session> get_valid_session_at(AppContext& context, std::int64_t now) {
         auth_service::refresh(*connection.http, connection.api_base_url, used_token, connection.auth_service());
     if (!refreshed) return std::unexpected(refreshed.error());
 
-    Result<Session> current = keep_refreshed_session(context, used_token, *refreshed);
+    Result<Session> current = keep_refreshed_session(context, *held->session, *refreshed);
     if (current && current->refresh_token == refreshed->refresh_token) {
         save_refreshed_session(context.credentials, *refreshed);
         forget_if_signed_out_meanwhile(context);
@@ -175,25 +239,21 @@ Result<Session> get_valid_session_at(AppContext& context, std::int64_t now) {
     return current;
 }
 
-Result<Session> keep_refreshed_session(AppContext& context, std::string_view used_refresh_token,
-                                       const Session& refreshed) {
-    const auto current = context.state.with([&](AppState& state) {
-        if (state.session && state.session->refresh_token == used_refresh_token) state.session = refreshed;
+Result<Session> keep_refreshed_session(AppContext& context, const Session& used, const Session& refreshed) {
+    const auto current = context.state.with([&](AppState& state) -> std::optional<Session> {
+        if (!state.session) return std::nullopt;
+        if (state.session->refresh_token == used.refresh_token) {
+            state.session = refreshed;
+        } else if (state.session->user_id != used.user_id) {
+            // Another refresh of the same account may win, and its session
+            // goes; another account's never goes with this one's request.
+            return std::nullopt;
+        }
         return state.session;
     });
     if (!current) return std::unexpected(current.error());
     if (!*current) return std::unexpected(sign_in_again());
     return **current;
-}
-
-Result<UserInfo> persist_restored_session(AppContext& context, Session session, std::string_view event_label) {
-    const UserInfo user = user_info_of(session);
-    const auto stored = context.state.with([&session, event_label](AppState& state) {
-        state.session = std::move(session);
-        log::info("", {{"event", event_label}});
-    });
-    if (!stored) return std::unexpected(stored.error());
-    return user;
 }
 
 }  // namespace corvane::commands

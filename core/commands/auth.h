@@ -33,14 +33,11 @@ Result<Session> get_valid_session(AppContext& context);
 // The same, with the current time given (seconds since the Unix epoch).
 Result<Session> get_valid_session_at(AppContext& context, std::int64_t now);
 
-// After a refresh bought with `used_refresh_token`: `refreshed` replaces the
+// After a refresh bought with the session `used`: `refreshed` replaces the
 // held session only while that is still the one it was bought for. A sign-out,
 // a new sign-in or another refresh while it was out wins, so a sign-out stays
-// final. Returns the session now held, or "Please sign in again." for none.
-Result<Session> keep_refreshed_session(AppContext& context, std::string_view used_refresh_token,
-                                       const Session& refreshed);
-
-// Makes a restored session the current one, leaving the graph choice alone.
-Result<UserInfo> persist_restored_session(AppContext& context, Session session, std::string_view event_label);
+// final. Returns the session now held while it is the same account's, or
+// "Please sign in again." for none or another account's.
+Result<Session> keep_refreshed_session(AppContext& context, const Session& used, const Session& refreshed);
 
 }  // namespace corvane::commands

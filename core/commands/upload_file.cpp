@@ -105,7 +105,7 @@ asio::awaitable<Result<UploadResult>> upload_file(AppContext& context, std::stri
         log::warn("upload_auth_retry", {{"filename", name}});
         const Result<Session> refreshed = auth_service::refresh(http, base_url, session->refresh_token, plan->connection.auth_service());
         if (!refreshed) co_return std::unexpected(refreshed.error());
-        const Result<Session> current = keep_refreshed_session(context, session->refresh_token, *refreshed);
+        const Result<Session> current = keep_refreshed_session(context, *session, *refreshed);
         if (!current) co_return std::unexpected(current.error());
         outcome =
             co_await upload_service::upload_file(http, base_url, current->access_token, *path, plan->graph_id,

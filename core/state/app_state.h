@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -37,6 +38,9 @@ struct AppState {
     std::map<std::string, ArchiveEntry, std::less<>> unpacked_from;
     // The per-user folder beside the log; empty keeps nothing on disk.
     std::filesystem::path state_directory;
+    // How many sign-outs this run has seen: a sign-in or a restore that was
+    // under way when one came can tell, and does not bring the session back.
+    std::uint64_t sign_outs = 0;
     // Set once a front end keeps a list of unsent files (it read or saved
     // one): only then is each sent file noted beside that list.
     bool keeps_unsent_list = false;

@@ -1,6 +1,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <functional>
 #include <future>
 #include <stdexcept>
 
@@ -8,6 +10,8 @@
 #include "fake_app_handle.h"
 #include "log_capture.h"
 #include "memory_credential_store.h"
+#include "scratch_directory.h"
+#include "zip_builder.h"
 #include "test_http_server.h"
 #include "test_state.h"
 #include "time/unix_time.h"
@@ -179,20 +183,77 @@ TEST_F(SessionManagerTest, ARefreshThatReturnsAfterASignOutBringsNothingBack) {
 }
 
 TEST_F(SessionManagerTest, ARefreshReplacesOnlyTheSessionItWasBoughtFor) {
-    std::promise<void> refresh_arrived;
-    const Session newer{"access-newer", "refresh-newer", "b@b.c", "u2", 4'000'000'000};
-    const auto replaced = [this, newer] { return held_session() == newer; };
-    backend.on_post("/api/v1/auth/refresh",
-                    testing::respond_when(replaced, refresh_arrived, testing::respond_json(200, token_body("new"))));
-    ASSERT_TRUE(state.with([](AppState& s) { s.session = Session{"access-old", "refresh-old", "a@b.c", "u", 0}; }));
+    struct Case {
+        const char* name;
+        Session newer;  // held by the time the refresh answers
+        Result<Session> answer;
+    };
+    const Case cases[] = {
+        {"the same account refreshed meanwhile: its newer session goes",
+         Session{"access-newer", "refresh-newer", "a@b.c", "u", 4'000'000'000},
+         Session{"access-newer", "refresh-newer", "a@b.c", "u", 4'000'000'000}},
+        {"another account signed in meanwhile: never its session",
+         Session{"access-other", "refresh-other", "b@b.c", "u2", 4'000'000'000}, std::unexpected(kSignInAgain)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestHttpServer refresher;
+        ASSERT_TRUE(state.with([&refresher](AppState& s) {
+            s = testing::state_for_backend(refresher.base_url());
+            s.session = Session{"access-old", "refresh-old", "a@b.c", "u", 0};
+        }));
+        std::promise<void> refresh_arrived;
+        const auto replaced = [this, newer = c.newer] { return held_session() == newer; };
+        refresher.on_post("/api/v1/auth/refresh",
+                          testing::respond_when(replaced, refresh_arrived, testing::respond_json(200, token_body("new"))));
 
-    auto refreshing = std::async(std::launch::async, [this] { return commands::get_valid_session(context); });
-    refresh_arrived.get_future().wait();
-    ASSERT_TRUE(state.with([&newer](AppState& s) { s.session = newer; }));
+        auto refreshing = std::async(std::launch::async, [this] { return commands::get_valid_session(context); });
+        refresh_arrived.get_future().wait();
+        ASSERT_TRUE(state.with([&c](AppState& s) { s.session = c.newer; }));
 
-    EXPECT_EQ(refreshing.get(), newer) << "the request goes with the session now held";
-    EXPECT_EQ(held_session(), newer);
-    EXPECT_THAT(credentials.entries(), IsEmpty()) << "the stale refresh saves nothing";
+        EXPECT_EQ(refreshing.get(), c.answer);
+        EXPECT_EQ(held_session(), c.newer);
+        EXPECT_THAT(credentials.entries(), IsEmpty()) << "the stale refresh saves nothing";
+    }
+}
+
+TEST_F(SessionManagerTest, ASignInOrRestoreOvertakenByASignOutStaysSignedOut) {
+    struct Case {
+        const char* name;
+        const char* route;
+        std::function<Result<void>(AppContext&)> sign_in;
+    };
+    const Case cases[] = {
+        {"sign-in", "/api/v1/auth/login",
+         [](AppContext& context) -> Result<void> {
+             auto user = commands::login(context, "ann@example.com", "pw");
+             if (!user) return std::unexpected(user.error());
+             return {};
+         }},
+        {"restore at start-up", "/api/v1/auth/refresh",
+         [](AppContext& context) -> Result<void> {
+             auto user = commands::check_session(context);
+             if (!user) return std::unexpected(user.error());
+             return {};
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestHttpServer slow;
+        ASSERT_TRUE(state.with([&slow](AppState& s) { s = testing::state_for_backend(slow.base_url()); }));
+        credentials.put("refresh_token", "refresh-old");
+        std::promise<void> arrived;
+        const auto signed_out = [this] { return *state.with([](AppState& s) { return s.sign_outs > 0; }); };
+        slow.on_post(c.route, testing::respond_when(signed_out, arrived, testing::respond_json(200, token_body("new"))));
+
+        auto signing_in = std::async(std::launch::async, [&] { return c.sign_in(context); });
+        arrived.get_future().wait();
+        ASSERT_TRUE(commands::logout(context));
+
+        EXPECT_EQ(signing_in.get(), std::unexpected(kSignInAgain));
+        EXPECT_FALSE(held_session());
+        EXPECT_THAT(credentials.entries(), IsEmpty()) << "nothing saved brings the sign-in back at the next start";
+    }
 }
 
 TEST_F(SessionManagerTest, WithoutASessionTheUserMustSignInAgain) {
@@ -320,6 +381,46 @@ TEST_F(SessionManagerTest, LogoutForgetsEverythingAndTellsTheBackend) {
     EXPECT_THAT(credentials.operations(), ElementsAre("delete refresh_token", "delete user_email",
                                                       "delete user_password", "delete refresh_token",
                                                       "delete user_email", "delete user_password"));
+}
+
+TEST_F(SessionManagerTest, ASignOutTheKeyringRefusedIsRememberedUntilTheEntriesAreGone) {
+    testing::ScratchDirectory scratch;
+    ASSERT_TRUE(state.with([&scratch](AppState& s) {
+        s.session = Session{"access-1", "refresh-1", "a@b.c", "u", 0};
+        s.state_directory = scratch.path();
+    }));
+    const Entries saved{{"refresh_token", "refresh-1"}, {"user_email", "a@b.c"}, {"user_password", "pw"}};
+    for (const auto& [account, value] : saved) credentials.put(account, value);
+    credentials.refuse_deletes(true);  // the keyring is locked and its unlock declined
+
+    EXPECT_TRUE(commands::logout(context));
+    EXPECT_EQ(credentials.entries(), saved);
+    EXPECT_THAT(log.events_named("sign_out_saved_login_kept"), ElementsAre("sign_out_saved_login_kept"));
+
+    // The next start, keyring still locked: signed out, no address offered.
+    const auto requests_before = backend.requests().size();
+    EXPECT_EQ(commands::check_session(context), Result<std::optional<UserInfo>>(std::nullopt));
+    EXPECT_EQ(commands::saved_email(context), Result<std::optional<std::string>>(std::nullopt));
+    EXPECT_EQ(backend.requests().size(), requests_before) << "nothing is restored from what the sign-out left";
+
+    // A later start with the keyring open finishes the sign-out.
+    credentials.refuse_deletes(false);
+    EXPECT_EQ(commands::check_session(context), Result<std::optional<UserInfo>>(std::nullopt));
+    EXPECT_THAT(credentials.entries(), IsEmpty());
+    EXPECT_FALSE(std::filesystem::exists(scratch / "signed-out"));
+}
+
+TEST_F(SessionManagerTest, ASignInAfterAnUnfinishedSignOutIsRestoredAsUsual) {
+    testing::ScratchDirectory scratch;
+    ASSERT_TRUE(state.with([&scratch](AppState& s) { s.state_directory = scratch.path(); }));
+    testing::write_file(scratch / "signed-out", "");
+    backend.on_post("/api/v1/auth/login", testing::respond_json(200, token_body("1")));
+    backend.on_post("/api/v1/auth/refresh", testing::respond_json(200, token_body("2")));
+
+    ASSERT_TRUE(commands::login(context, "ann@example.com", "pw"));
+
+    EXPECT_FALSE(std::filesystem::exists(scratch / "signed-out"));
+    EXPECT_TRUE(commands::check_session(context).value());
 }
 
 TEST_F(SessionManagerTest, SavedEmailIsTheStoredEntry) {
