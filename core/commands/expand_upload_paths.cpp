@@ -28,6 +28,27 @@ bool is_zip_path(std::string_view path) {
 // list of paths.
 constexpr std::string_view kLeftOutEvent = "unsupported-files-left-out";
 
+// What the batch's folders held that the user can do something about, by
+// reason. "count" is their sum, as a page that knows no reasons reads it.
+struct LeftOut {
+    std::size_t unsupported = 0;
+    std::size_t unreadable_names = 0;
+    std::size_t unreadable_folders = 0;
+
+    void add(const FolderFiles& folder) {
+        unsupported += folder.unsupported;
+        unreadable_names += folder.unreadable_names;
+        unreadable_folders += folder.unreadable_folders;
+    }
+    std::size_t total() const { return unsupported + unreadable_names + unreadable_folders; }
+    Json to_json() const {
+        return Json{{"count", total()},
+                    {"unsupported", unsupported},
+                    {"unreadableNames", unreadable_names},
+                    {"unreadableFolders", unreadable_folders}};
+    }
+};
+
 // A file dropped by itself is judged by validation, which tells the user why
 // it was refused; inside a folder, one refusal per stray file would bury the
 // files that are sent, so those are only counted.
@@ -67,15 +88,15 @@ Result<std::vector<std::string>> expand_upload_paths(AppContext& context, std::v
     const Result<std::vector<LocalPath>> paths = local_paths(std::move(texts));
     if (!paths) return std::unexpected(paths.error());
     std::vector<std::string> expanded;
-    std::size_t unsupported = 0;
+    LeftOut left_out;
     for (const LocalPath& path : *paths) {
-        if (!is_folder(path.text())) {
+        if (!is_folder(path)) {
             if (auto appended = append_expanded(context.state, expanded, path); !appended) return std::unexpected(appended.error());
             continue;
         }
-        auto folder = walk_folder(path.text(), taken_from_folder);
+        auto folder = walk_folder(path, taken_from_folder);
         if (!folder) return std::unexpected(folder.error());
-        unsupported += folder->unsupported;
+        left_out.add(*folder);
         for (std::string& file : folder->paths) {
             // A name read from a folder is never empty and holds no NUL, so
             // the check only keeps every path on the one road to the disk.
@@ -85,7 +106,7 @@ Result<std::vector<std::string>> expand_upload_paths(AppContext& context, std::v
         }
     }
     // The note is a courtesy: a page that cannot hear it still gets its files.
-    if (unsupported > 0) (void)context.app.emit(kLeftOutEvent, Json{{"count", unsupported}});
+    if (left_out.total() > 0) (void)context.app.emit(kLeftOutEvent, left_out.to_json());
     log::info("upload_paths_expanded", {{"count", expanded.size()}});
     return expanded;
 }

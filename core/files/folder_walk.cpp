@@ -37,10 +37,11 @@ std::optional<std::string_view> reason_to_leave_out(const DirectoryEntry& entry)
     // project's version-control internals and editor state at home.
     if (zip::is_support_file(entry.name)) return "support_file";
     if (entry.name.starts_with('.')) return "hidden";
-    // A path is handed on as text; a name that is not UTF-8 would come back
-    // as a path that names nothing.
-    if (!is_valid_utf8(entry.name)) return "name_not_utf8";
     return std::nullopt;
+}
+
+void log_skipped(std::string_view entry_path, std::string_view reason) {
+    log::info("folder_entry_skipped", {{"entry", to_valid_utf8(entry_path)}, {"reason", reason}});
 }
 
 class FolderWalk {
@@ -52,12 +53,18 @@ public:
 private:
     struct OpenFolder {
         Directory directory;
+        FileIdentity identity;
         std::string path;
         std::vector<std::string> subfolders;
         std::size_t next = 0;
     };
 
+    // A subfolder that cannot be read is left out and counted; only the top
+    // one failing fails the walk.
     Result<void> enter(Directory directory, std::string path);
+    Result<void> take_entry(OpenFolder& folder, DirectoryEntry& entry);
+    bool holds_itself(const FileIdentity& identity) const;
+    void leave_out_folder(std::string_view path, std::string_view reason);
 
     const std::string& top_;
     const FileNameFilter& takes_;
@@ -80,49 +87,93 @@ Result<FolderFiles> FolderWalk::run() {
         }
         std::string path = joined(current.path, current.subfolders[current.next]);
         auto child = current.directory.open_folder(current.subfolders[current.next++]);
-        if (!child) return std::unexpected(unreadable(child.error(), path));
+        if (!child) {
+            leave_out_folder(path, "unreadable");
+            continue;
+        }
         if (auto entered = enter(std::move(*child), std::move(path)); !entered) return std::unexpected(entered.error());
     }
-    log::info("folder_walked", {{"folder", top_}, {"count", found_.paths.size()}, {"unsupported", found_.unsupported}});
+    log::info("folder_walked", {{"folder", top_},
+                                {"count", found_.paths.size()},
+                                {"unsupported", found_.unsupported},
+                                {"unreadable_names", found_.unreadable_names},
+                                {"unreadable_folders", found_.unreadable_folders}});
     return std::move(found_);
 }
 
 // Takes the folder's files at once and leaves its subfolders for later, so
 // that they follow the files in the order.
 Result<void> FolderWalk::enter(Directory directory, std::string path) {
+    const bool is_top = open_.empty();
+    const auto identity = directory.identity();
     auto entries = directory.entries();
-    if (!entries) return std::unexpected(unreadable(entries.error(), path));
+    if (!identity || !entries) {
+        const std::error_code error = identity ? entries.error() : identity.error();
+        if (is_top) return std::unexpected(unreadable(error, path));
+        leave_out_folder(path, "unreadable");
+        return {};
+    }
+    if (holds_itself(*identity)) {
+        return std::unexpected(AppError::file("This folder contains itself, so it can't be uploaded.", top_));
+    }
+    if (open_.size() > kMaxFolderDepth) {
+        return std::unexpected(
+            AppError::file("This folder is nested more than 256 levels deep. Drop a folder inside it instead.", top_));
+    }
     std::sort(entries->begin(), entries->end(), [](const auto& a, const auto& b) { return a.name < b.name; });
 
-    OpenFolder folder{std::move(directory), std::move(path), {}};
+    OpenFolder folder{std::move(directory), *identity, std::move(path), {}};
     for (DirectoryEntry& entry : *entries) {
-        std::string entry_path = joined(folder.path, entry.name);
-        if (const auto reason = reason_to_leave_out(entry)) {
-            log::info("folder_entry_skipped", {{"entry", to_valid_utf8(entry_path)}, {"reason", *reason}});
-        } else if (entry.kind == EntryKind::Folder) {
-            folder.subfolders.push_back(std::move(entry.name));
-        } else if (!takes_(entry.name)) {
-            ++found_.unsupported;
-            log::info("folder_entry_skipped", {{"entry", entry_path}, {"reason", "unsupported_type"}});
-        } else if (found_.paths.size() == kMaxFolderFiles) {
-            return std::unexpected(AppError::file("This folder holds more than 10,000 files. Drop a smaller folder.", top_));
-        } else {
-            found_.paths.push_back(std::move(entry_path));
-        }
+        if (auto taken = take_entry(folder, entry); !taken) return taken;
     }
     open_.push_back(std::move(folder));
     return {};
 }
 
+Result<void> FolderWalk::take_entry(OpenFolder& folder, DirectoryEntry& entry) {
+    std::string entry_path = joined(folder.path, entry.name);
+    if (const auto reason = reason_to_leave_out(entry)) {
+        log_skipped(entry_path, *reason);
+    } else if (!is_valid_utf8(entry.name)) {
+        // A path is handed on as text; a name that is not UTF-8 would come
+        // back as a path that names nothing.
+        if (entry.kind == EntryKind::Folder) {
+            leave_out_folder(entry_path, "name_not_utf8");
+        } else {
+            ++found_.unreadable_names;
+            log_skipped(entry_path, "name_not_utf8");
+        }
+    } else if (entry.kind == EntryKind::Folder) {
+        folder.subfolders.push_back(std::move(entry.name));
+    } else if (!takes_(entry.name)) {
+        ++found_.unsupported;
+        log_skipped(entry_path, "unsupported_type");
+    } else if (found_.paths.size() == kMaxFolderFiles) {
+        return std::unexpected(AppError::file("This folder holds more than 10,000 files. Drop a smaller folder.", top_));
+    } else {
+        found_.paths.push_back(std::move(entry_path));
+    }
+    return {};
+}
+
+bool FolderWalk::holds_itself(const FileIdentity& identity) const {
+    return std::ranges::any_of(open_, [&identity](const OpenFolder& open) { return open.identity == identity; });
+}
+
+void FolderWalk::leave_out_folder(std::string_view path, std::string_view reason) {
+    ++found_.unreadable_folders;
+    log_skipped(path, reason);
+}
+
 }  // namespace
 
-bool is_folder(const std::string& path) {
+bool is_folder(const LocalPath& path) {
     struct stat status {};
     return ::stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
 }
 
-Result<FolderFiles> walk_folder(const std::string& folder, const FileNameFilter& takes) {
-    return FolderWalk(folder, takes).run();
+Result<FolderFiles> walk_folder(const LocalPath& folder, const FileNameFilter& takes) {
+    return FolderWalk(folder.text(), takes).run();
 }
 
 }  // namespace corvane

@@ -3,7 +3,10 @@
 
 #include <linux/capability.h>
 #include <sys/stat.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <fcntl.h>
@@ -15,8 +18,11 @@
 
 #include "commands/upload.h"
 #include "fake_command_context.h"
+#include "files/folder_walk.h"
+#include "local_paths.h"
 #include "log_capture.h"
 #include "scratch_directory.h"
+#include "zip/output_folder.h"
 #include "zip_builder.h"
 
 namespace corvane {
@@ -87,6 +93,14 @@ std::vector<std::string> operator+(std::vector<std::string> a, const std::vector
 
 const std::string kUnreadable = "Can't read this file. Check its permissions.";
 const std::string kTooMany = "This folder holds more than 10,000 files. Drop a smaller folder.";
+const std::string kTooDeep = "This folder is nested more than 256 levels deep. Drop a folder inside it instead.";
+
+// "d/d/…/" with `levels` folders.
+std::string nested(std::size_t levels) {
+    std::string path;
+    for (std::size_t i = 0; i < levels; ++i) path += "d/";
+    return path;
+}
 
 // Paths are relative to the dropped folder. A name ending in "/" is an empty
 // folder, one ending in "zip" an archive holding x.txt and y/z.md, and one
@@ -99,6 +113,8 @@ struct FolderCase {
     std::optional<std::string> locked = {};                       // a folder this test may not read
     std::vector<std::string> expected = {};
     std::size_t unsupported = 0;
+    std::size_t unreadable_names = 0;
+    std::size_t unreadable_folders = 0;
     std::vector<std::string> skipped = {};  // "entry reason", in the order logged
     std::optional<std::pair<std::string, std::string>> error = {};  // message, folder named
 };
@@ -127,7 +143,7 @@ protected:
     // A result path as the table writes it.
     std::string shown(const std::string& root, const std::string& path) const {
         if (path.starts_with(root + "/")) return path.substr(root.size() + 1);
-        const std::string uploads = scratch / "corvane-uploads/";
+        const std::string uploads = scratch / (zip::uploads_folder_name() + "/");
         if (!path.starts_with(uploads)) return path;
         const std::string rest = path.substr(uploads.size());
         const std::string folder = rest.substr(0, rest.find('/'));
@@ -149,7 +165,7 @@ protected:
     }
 
     std::size_t unpacked_folders() const {
-        const fs::path uploads = scratch / "corvane-uploads";
+        const fs::path uploads = scratch / zip::uploads_folder_name();
         if (!fs::exists(uploads)) return 0;
         return static_cast<std::size_t>(std::distance(fs::directory_iterator(uploads), fs::directory_iterator()));
     }
@@ -192,14 +208,24 @@ TEST_F(FolderExpansionTest, FolderLayouts) {
          .unsupported = 4,
          .skipped = {"README unsupported_type", "b.exe unsupported_type", "c.py unsupported_type",
                      "report. unsupported_type"}},
-        {.name = "pipes and names that are not UTF-8 are left out",
-         .items = {"a.pdf", "|pipe.pdf", "bad\xff.pdf"},
+        {.name = "pipes are left out; names that are not UTF-8 are left out and counted",
+         .items = {"a.pdf", "|pipe.pdf", "bad\xff.pdf", "r\xe9sum\xe9/b.pdf"},
          .expected = {"a.pdf"},
-         .skipped = {"bad\xef\xbf\xbd.pdf name_not_utf8", "pipe.pdf not_a_file"}},
-        {.name = "an unreadable subfolder fails the expansion and is named",
-         .items = {"a.pdf", "locked/b.pdf"},
+         .unreadable_names = 1,
+         .unreadable_folders = 1,
+         .skipped = {"bad\xef\xbf\xbd.pdf name_not_utf8", "pipe.pdf not_a_file", "r\xef\xbf\xbdsum\xef\xbf\xbd name_not_utf8"}},
+        {.name = "an unreadable subfolder is left out and counted, and the rest goes",
+         .items = {"a.pdf", "locked/b.pdf", "z/c.pdf"},
          .locked = "locked",
-         .error = {{kUnreadable, "locked"}}},
+         .expected = {"a.pdf", "z/c.pdf"},
+         .unreadable_folders = 1,
+         .skipped = {"locked unreadable"}},
+        {.name = "256 levels of folders are walked",
+         .items = {nested(256) + "deep.pdf"},
+         .expected = {nested(256) + "deep.pdf"}},
+        {.name = "a 257th level fails the expansion",
+         .items = {nested(257) + "deep.pdf"},
+         .error = {{kTooDeep, ""}}},
         {.name = "an unreadable dropped folder fails the expansion and is named",
          .items = {"a.pdf"},
          .locked = "",
@@ -249,8 +275,13 @@ TEST_F(FolderExpansionTest, FolderLayouts) {
         const std::vector<testing::EmittedEvent> all_events = app.events();
         const std::vector<testing::EmittedEvent> events(all_events.begin() + static_cast<std::ptrdiff_t>(events_before),
                                                         all_events.end());
-        if (c.unsupported > 0 && !c.error) {
-            EXPECT_THAT(events, ElementsAre(testing::EmittedEvent{"unsupported-files-left-out", {{"count", c.unsupported}}}));
+        const std::size_t left_out = c.unsupported + c.unreadable_names + c.unreadable_folders;
+        if (left_out > 0 && !c.error) {
+            EXPECT_THAT(events, ElementsAre(testing::EmittedEvent{"unsupported-files-left-out",
+                                                                  {{"count", left_out},
+                                                                   {"unsupported", c.unsupported},
+                                                                   {"unreadableNames", c.unreadable_names},
+                                                                   {"unreadableFolders", c.unreadable_folders}}}));
         } else {
             EXPECT_THAT(events, IsEmpty());
         }
@@ -263,6 +294,37 @@ TEST_F(FolderExpansionTest, FolderLayouts) {
                         "lowered), so these rows could not run: "
                      << ::testing::PrintToString(not_run);
     }
+}
+
+// A folder that holds itself needs a bind mount, made in a mount namespace of
+// a child's own so that nothing outside the test sees it.
+TEST_F(FolderExpansionTest, AFolderThatHoldsItselfEndsWithAClearError) {
+    const std::string root = scratch / "looped";
+    make(root, {"a.pdf", "inside/b.pdf", "inside/mirror/"});
+    int result[2];
+    ASSERT_EQ(::pipe(result), 0);
+    const pid_t child = ::fork();
+    ASSERT_NE(child, -1);
+    if (child == 0) {
+        if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            ::mount(root.c_str(), (root + "/inside/mirror").c_str(), nullptr, MS_BIND, nullptr) != 0) {
+            ::_exit(2);
+        }
+        const auto walked = walk_folder(testing::local_path(root), [](std::string_view) { return true; });
+        const std::string outcome = walked ? "walked" : walked.error().message() + "|" + walked.error().path();
+        (void)!::write(result[1], outcome.data(), outcome.size());
+        ::_exit(0);
+    }
+    ::close(result[1]);
+    std::string outcome;
+    char buffer[512];
+    for (ssize_t got; (got = ::read(result[0], buffer, sizeof buffer)) > 0;) outcome.append(buffer, static_cast<std::size_t>(got));
+    ::close(result[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 2) GTEST_SKIP() << "this process may not make a mount namespace";
+
+    EXPECT_EQ(outcome, "This folder contains itself, so it can't be uploaded.|" + root);
 }
 
 TEST_F(FolderExpansionTest, FoldersTakeTheirPlaceInTheBatchAndShareOneNote) {
@@ -280,7 +342,9 @@ TEST_F(FolderExpansionTest, FoldersTakeTheirPlaceInTheBatchAndShareOneNote) {
     // files dropped by themselves are left to validation, whatever their type.
     EXPECT_THAT(*expanded, ElementsAre("/tmp/report.pdf", photos + "/a.jpg", scratch / "papers-link/c.txt",
                                        "/no/such/notes.xyz", scratch / "plain.exe"));
-    EXPECT_THAT(app.events(), ElementsAre(testing::EmittedEvent{"unsupported-files-left-out", {{"count", 3}}}));
+    EXPECT_THAT(app.events(), ElementsAre(testing::EmittedEvent{
+                                  "unsupported-files-left-out",
+                                  {{"count", 3}, {"unsupported", 3}, {"unreadableNames", 0}, {"unreadableFolders", 0}}}));
     EXPECT_THAT(log.events_named("upload_paths_expanded"), ElementsAre("upload_paths_expanded count=5"));
 }
 
