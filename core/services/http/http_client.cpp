@@ -1,5 +1,6 @@
 #include "services/http/http_client.h"
 
+#include <chrono>
 #include <memory>
 
 #include "errors/conversions.h"
@@ -66,9 +67,30 @@ std::size_t collect_body(char* data, std::size_t size, std::size_t count, void* 
     return bytes;
 }
 
-int report_body_sent(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t uploaded) {
-    const auto& on_body_sent = *static_cast<const std::function<bool(std::uint64_t)>*>(user);
-    return on_body_sent(static_cast<std::uint64_t>(uploaded)) ? 0 : 1;
+// curl's own low-speed check judges a stall by the average speed over several
+// seconds, so a request that sent a body was found stalled well after the
+// limit. Here a stall is exactly the limit's time without a byte moving
+// either way, whatever the speed before.
+struct TransferWatch {
+    std::chrono::seconds stall_limit;
+    const std::function<bool(std::uint64_t)>* on_body_sent;
+    std::chrono::steady_clock::time_point last_move = std::chrono::steady_clock::now();
+    curl_off_t bytes_moved = 0;
+    bool stalled = false;
+};
+
+int watch_transfer(void* user, curl_off_t, curl_off_t downloaded, curl_off_t, curl_off_t uploaded) {
+    auto& watch = *static_cast<TransferWatch*>(user);
+    const auto now = std::chrono::steady_clock::now();
+    if (downloaded + uploaded != watch.bytes_moved) {
+        watch.bytes_moved = downloaded + uploaded;
+        watch.last_move = now;
+    } else if (now - watch.last_move >= watch.stall_limit) {
+        watch.stalled = true;
+        return 1;
+    }
+    if (watch.on_body_sent && !(*watch.on_body_sent)(static_cast<std::uint64_t>(uploaded))) return 1;
+    return 0;
 }
 
 struct HeaderListDeleter {
@@ -128,8 +150,6 @@ Result<HttpResponse> HttpClient::send(const HttpRequest& request) const {
     curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headers.get());
     curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT, limits_.connect_timeout_seconds);
-    curl_easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(handle, CURLOPT_LOW_SPEED_TIME, limits_.stall_seconds);
     curl_easy_setopt(handle, CURLOPT_TCP_KEEPALIVE, 1L);
     curl_easy_setopt(handle, CURLOPT_HEADERFUNCTION, &collect_header_line);
     curl_easy_setopt(handle, CURLOPT_HEADERDATA, &transfer);
@@ -143,13 +163,14 @@ Result<HttpResponse> HttpClient::send(const HttpRequest& request) const {
     } else if (request.method != "GET") {
         curl_easy_setopt(handle, CURLOPT_CUSTOMREQUEST, request.method.c_str());
     }
-    if (request.on_body_sent) {
-        curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
-        curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, &report_body_sent);
-        curl_easy_setopt(handle, CURLOPT_XFERINFODATA, &request.on_body_sent);
-    }
+    TransferWatch watch{.stall_limit = std::chrono::seconds(limits_.stall_seconds),
+                        .on_body_sent = request.on_body_sent ? &request.on_body_sent : nullptr};
+    curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, &watch_transfer);
+    curl_easy_setopt(handle, CURLOPT_XFERINFODATA, &watch);
 
-    const CURLcode result = curl_easy_perform(handle);
+    CURLcode result = curl_easy_perform(handle);
+    if (watch.stalled) result = CURLE_OPERATION_TIMEDOUT;
     HttpResponse& response = transfer.response;
     if (!transfer.head_complete) curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &response.status);
     easy_handles_.give_back(std::move(easy));

@@ -45,7 +45,7 @@ struct HttpResponse {
 
 struct HttpLimits {
     long connect_timeout_seconds = 30;
-    long stall_seconds = 120;  // fewer than 1 byte per second for this long
+    long stall_seconds = 120;  // no byte moving either way for this long
 };
 
 // The one HTTP client of the process. Requests made from any thread share its
