@@ -16,9 +16,17 @@ else()
 endif()
 
 if(CORVANE_CXX_LIBRARIES_FROM_SOURCE)
-  if(NOT EXISTS "${CORVANE_HTTPLIB_SOURCE_DIR}/httplib.h" OR NOT EXISTS "${CORVANE_HTTPLIB_SOURCE_DIR}/httplib.cc")
-    message(FATAL_ERROR "CORVANE_HTTPLIB_SOURCE_DIR must name a folder holding httplib.h and httplib.cc "
-                        "(scripts/fetch-httplib-source.sh unpacks and splits Debian's source there)")
+  if(NOT CORVANE_HTTPLIB_SOURCE_DIR)
+    message(FATAL_ERROR "CORVANE_HTTPLIB_SOURCE_DIR must name a folder for cpp-httplib's split source")
+  endif()
+  # A fresh clone has no source yet: unpack and split Debian's into place, so
+  # that configuring the preset is all a build needs.
+  execute_process(
+    COMMAND "${PROJECT_SOURCE_DIR}/scripts/fetch-httplib-source.sh" "${CORVANE_HTTPLIB_SOURCE_DIR}"
+    RESULT_VARIABLE fetched)
+  if(NOT fetched EQUAL 0 OR NOT EXISTS "${CORVANE_HTTPLIB_SOURCE_DIR}/httplib.cc")
+    message(FATAL_ERROR "scripts/fetch-httplib-source.sh could not put cpp-httplib's source into "
+                        "${CORVANE_HTTPLIB_SOURCE_DIR}")
   endif()
   find_package(OpenSSL REQUIRED)
   find_package(ZLIB REQUIRED)

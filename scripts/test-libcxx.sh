@@ -6,7 +6,6 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 scripts/install-deps.sh
-scripts/fetch-httplib-source.sh build-libcxx/_sources/cpp-httplib
 cmake --preset libcxx
 cmake --build --preset libcxx
 ctest --preset libcxx
