@@ -1,4 +1,5 @@
 // The offer, once signed in, to send what an earlier run left unsent.
+import { accountGeneration } from './account.js';
 import { enqueuePaths } from './batch.js';
 import { invoke } from './bridge.js';
 import { errorMessage } from './errors.js';
@@ -25,14 +26,19 @@ function showPanel() {
 }
 
 async function resume() {
+  const generation = accountGeneration();
   let paths;
   try {
     paths = await invoke('restore_pending_uploads');
   } catch (error) {
+    if (generation !== accountGeneration()) return;
     setFailureStatus(errorMessage(error) || 'Could not resume the uploads');
     return;
   }
-  // Discarded, or dropped by a sign-out, while the core restored the files.
+  // The account that asked has signed out meanwhile: the files are not the
+  // next account's to send, even when it has an offer of its own.
+  if (generation !== accountGeneration()) return;
+  // Discarded while the core restored the files.
   if (uiState.leftFromLastTime.length === 0) return;
   uiState.leftFromLastTime = [];
   showPanel();

@@ -1,11 +1,13 @@
 // What a sign-out ends on the page, whichever way it came: the settings
 // menu's Sign Out or the tray's. An expired session is not one of them: its
 // batch goes on once the same user signs in again.
+import { accountSignedOut } from './account.js';
 import { dropUploadsForSignOut } from './batch.js';
 import { stopSavingForSignOut } from './pending-uploads.js';
 import { dropLeftFromLastTime } from './resume-panel.js';
 
 export function forgetSignedOutUploads() {
+  accountSignedOut();
   dropUploadsForSignOut();
   dropLeftFromLastTime();
   stopSavingForSignOut();

@@ -62,6 +62,8 @@ function batchDisplay(driver) {
   });
 }
 
+const resumeText = (driver) => driver.page.evaluate(() => document.getElementById('resume-text').textContent);
+
 const NOTHING_SHOWN = { rows: 0, count: '0', retry: false, cancel: false, resume: false, bytes: false, note: false };
 
 for (const [way, signOut] of Object.entries(SIGN_OUTS)) {
@@ -140,6 +142,26 @@ for (const [way, signOut] of Object.entries(SIGN_OUTS)) {
       assert.deepEqual(await uploadedPaths(driver), []);
       assert.deepEqual(await batchDisplay(driver), NOTHING_SHOWN);
     });
+
+    const lateRestores = [
+      ['restored files', { ok: LEFT }],
+      ['failure', { err: { type: 'Auth', message: 'Please sign in again.' } }],
+    ];
+    for (const [name, answer] of lateRestores) {
+      test(`a Resume's ${name} answering in the next account's session leave its offer and status line alone`, async () => {
+        const driver = await openSignedIn({
+          answers: { load_pending_uploads: [{ ok: LEFT }, { ok: [X] }], restore_pending_uploads: [{ hold: true }] },
+        });
+        await driver.click('#resume-uploads');
+        await signOut(driver);
+        await signInAs(driver, 'grace@example.com');
+        await driver.release('restore_pending_uploads', answer);
+        await driver.runTimers();
+        assert.deepEqual(await uploadedPaths(driver), []);
+        assert.equal(await resumeText(driver), "1 file from last time wasn't uploaded");
+        assert.equal((await driver.snapshot()).status, 'Ready');
+      });
+    }
   });
 }
 
