@@ -49,6 +49,15 @@ function canStartBatch() {
 // The batch being sent, while one is.
 let running = null;
 
+// Whether the batches already have a path: a row of the running batch,
+// whatever became of it, a place in its preparation, or one in the queue.
+// Made once for a whole list of paths.
+export function batchesHavePath() {
+  const preparing = new Set(uiState.preparingPaths);
+  const rows = running ? uiState.uploadRows : new Map();
+  return (path) => uiState.queuedPaths.has(path) || preparing.has(path) || rows.has(path);
+}
+
 export function cancelFile(path) {
   running?.cancel(path);
 }

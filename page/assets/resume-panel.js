@@ -1,6 +1,6 @@
 // The offer, once signed in, to send what an earlier run left unsent.
 import { accountGeneration } from './account.js';
-import { enqueuePaths } from './batch.js';
+import { batchesHavePath, enqueuePaths } from './batch.js';
 import { invoke } from './bridge.js';
 import { errorMessage } from './errors.js';
 import { loadPendingUploads, pendingUploadsChanged } from './pending-uploads.js';
@@ -10,9 +10,14 @@ import { setFailureStatus } from './views.js';
 const element = (id) => document.getElementById(id);
 
 // Before the upload view opens, so that no batch saves its own list over
-// the one kept from last time before it is read.
+// the one kept from last time before it is read. When it is read again as
+// the user signs in after the session expired, the kept list also holds the
+// running batch's files and those waiting for the next one: none of them is
+// from last time.
 export async function loadLeftFromLastTime() {
-  uiState.leftFromLastTime = await loadPendingUploads();
+  const kept = await loadPendingUploads();
+  const inBatches = batchesHavePath();
+  uiState.leftFromLastTime = kept.filter((path) => !inBatches(path));
   showPanel();
 }
 
@@ -29,7 +34,7 @@ async function resume() {
   const generation = accountGeneration();
   let paths;
   try {
-    paths = await invoke('restore_pending_uploads');
+    paths = await invoke('restore_pending_uploads', { paths: uiState.leftFromLastTime });
   } catch (error) {
     if (generation !== accountGeneration()) return;
     setFailureStatus(errorMessage(error) || 'Could not resume the uploads');
@@ -42,7 +47,10 @@ async function resume() {
   if (uiState.leftFromLastTime.length === 0) return;
   uiState.leftFromLastTime = [];
   showPanel();
-  enqueuePaths(paths ?? []);
+  // A file of the offer that the user has sent again by hand meanwhile is in
+  // a batch already.
+  const inBatches = batchesHavePath();
+  enqueuePaths((paths ?? []).filter((path) => !inBatches(path)));
 }
 
 // The signed-out account's files are never offered to the next one.
