@@ -2,6 +2,7 @@
 // hand, and the user's cancels, which may come at any moment of it.
 import { invoke } from './bridge.js';
 import { setDropActions } from './drop-actions.js';
+import { leftFromLastTimeSent } from './left-from-last-time.js';
 import { pendingUploadsChanged } from './pending-uploads.js';
 import { uiState } from './state.js';
 import { setUploadRow } from './upload-list.js';
@@ -42,7 +43,8 @@ export class RunningBatch {
   settle(path, outcome, text) {
     this.outcomes.set(path, outcome);
     if (this.abandoned) return;
-    if (outcome !== 'uploaded') fileDropped(path);
+    if (outcome === 'uploaded') leftFromLastTimeSent(path);
+    else fileDropped(path);
     const [status, rowText] = ROW_OF_OUTCOME[outcome];
     setUploadRow(path, status, text ?? rowText);
     pendingUploadsChanged();

@@ -4,7 +4,7 @@
 import { accountSignedOut } from './account.js';
 import { dropUploadsForSignOut } from './batch.js';
 import { stopSavingForSignOut } from './pending-uploads.js';
-import { dropLeftFromLastTime } from './resume-panel.js';
+import { dropLeftFromLastTime } from './left-from-last-time.js';
 
 export function forgetSignedOutUploads() {
   accountSignedOut();

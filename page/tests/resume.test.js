@@ -10,6 +10,7 @@ const C = '/files/C.txt';
 const D = '/files/D.md';
 const LEFT = ['/old/one.pdf', '/old/two.pdf', '/old/three.pdf'];
 const OLD = LEFT[0];
+const NOT_SUPPORTED = { type: 'File', message: 'File type not supported.' };
 
 function openSignedIn(script = {}) {
   return harness.open({ ...script, answers: { ...SIGNED_IN, ...script.answers } });
@@ -180,6 +181,37 @@ describe('Resume brings back the files offered, and only those', () => {
       assert.deepEqual(await uploadedPaths(driver), [A, B, C, D, OLD], 'each file once');
     });
   }
+});
+
+describe('a file of the offer that the user sends again by hand', () => {
+  const outcomes = [
+    { name: 'leaves the offer and the saved list once sent', uploads: {}, left: LEFT.slice(1) },
+    { name: 'stays in the offer when it could not be sent', uploads: { [OLD]: [{ err: NOT_SUPPORTED }] }, left: LEFT },
+  ];
+  for (const { name, uploads, left } of outcomes) {
+    test(name, async () => {
+      const driver = await openSignedIn({ answers: { load_pending_uploads: [{ ok: LEFT }] }, uploads });
+      await driver.dropPaths([OLD]);
+      await driver.advance(250);
+      assert.deepEqual(await readPanel(driver), { shown: true, text: `${left.length} files from last time weren't uploaded` });
+      // No save is needed while the list is the one read at sign-in.
+      assert.deepEqual((await savedLists(driver)).at(-1) ?? LEFT, left);
+      await driver.click('#resume-uploads');
+      assert.deepEqual((await driver.calls('restore_pending_uploads')).map((call) => call.args), [{ paths: left }]);
+    });
+  }
+
+  test('sent while Resume was restoring it, it is not sent again; a fresh copy from a ZIP is', async () => {
+    const freshCopy = '/tmp/corvane-uploads/pack-2/two.pdf';
+    const driver = await openSignedIn({
+      answers: { load_pending_uploads: [{ ok: LEFT }], restore_pending_uploads: [{ hold: true }] },
+    });
+    await driver.click('#resume-uploads');
+    await driver.dropPaths([OLD]);
+    await driver.release('restore_pending_uploads', { ok: [OLD, freshCopy, LEFT[2]] });
+    await driver.runTimers();
+    assert.deepEqual(await uploadedPaths(driver), [OLD, freshCopy, LEFT[2]]);
+  });
 });
 
 describe('keeping the unsent files as the batch goes', () => {
