@@ -49,6 +49,12 @@ function canStartBatch() {
 // The batch being sent, while one is.
 let running = null;
 
+// A batch of the signed-in account: one that a sign-out abandoned may still
+// wait for its last upload's answer.
+export function isBatchRunning() {
+  return running !== null && !running.abandoned;
+}
+
 // Whether the batches already have a path: a row of the running batch,
 // whatever became of it, a place in its preparation, or one in the queue.
 // Made once for a whole list of paths.

@@ -1,6 +1,6 @@
 import assert from 'node:assert/strict';
 import { describe, test } from 'node:test';
-import { NETWORK, SIGNED_IN, harnessForThisFile } from './support/harness.js';
+import { NETWORK, READY_DROP_ZONE, SIGNED_IN, harnessForThisFile } from './support/harness.js';
 
 const harness = harnessForThisFile();
 
@@ -172,4 +172,44 @@ test('an expired session alone is no sign-out: the batch goes on', async () => {
   assert.deepEqual(await cancelledPaths(driver), []);
   await driver.release('upload_file', { ok: {} });
   assert.deepEqual(await uploadedPaths(driver), [A, B]);
+});
+
+describe('signing in again after the session expired during a batch', () => {
+  const readDisplay = async (driver) => {
+    const { dropZone, status, rows } = await driver.snapshot();
+    return { dropZone, status, rows, cancel: (await batchDisplay(driver)).cancel };
+  };
+
+  test('as the same account: the batch shows its own display and goes on', async () => {
+    const driver = await openSignedIn({ uploads: { [B]: [{ hold: true }] } });
+    await driver.dropPaths([A, B, C]);
+    const before = await readDisplay(driver);
+    await driver.emit('auth-required');
+    await signInAs(driver, 'ada@example.com');
+    assert.deepEqual(await readDisplay(driver), before);
+    assert.equal(before.dropZone.title, 'Uploading 2 of 3');
+    await driver.release('upload_file', { ok: {} });
+    assert.deepEqual(await uploadedPaths(driver), [A, B, C]);
+    assert.equal((await driver.snapshot()).status, '3 files uploaded');
+  });
+
+  test("as another account: the first one's batch, queue and offer end as at a sign-out", async () => {
+    const driver = await openSignedIn({
+      answers: {
+        load_pending_uploads: [{ ok: LEFT }, { ok: [] }],
+        login: [{ ok: { email: 'grace@example.com', user_id: 'user-2' } }],
+      },
+      uploads: { [B]: [{ hold: true }] },
+    });
+    await driver.dropPaths([A, B, C]);
+    await driver.emit('auth-required');
+    await driver.dropPaths([X]);
+    await signInAs(driver, 'grace@example.com');
+    assert.deepEqual(await cancelledPaths(driver), [B]);
+    await driver.runTimers();
+    assert.deepEqual(await uploadedPaths(driver), [A, B]);
+    assert.deepEqual(await batchDisplay(driver), NOTHING_SHOWN);
+    const shown = await driver.snapshot();
+    assert.deepEqual([shown.status, shown.dropZone], ['Ready', READY_DROP_ZONE]);
+  });
 });
