@@ -242,8 +242,12 @@ export function retryFailed() {
   enqueuePaths(failed);
 }
 
-// The core's own progress events; they touch only the status line.
+// The core's own progress events; they touch only the status line. The core
+// tells how an upload ended before it answers it, so while a batch that a
+// sign-out abandoned waits for that answer, the events are that upload's and
+// no news for the next account.
 export function showUploadStatus({ payload }) {
+  if (running?.abandoned) return;
   const { kind, filename, message } = payload ?? {};
   if (kind === 'complete') setStatus(`${filename} uploaded`);
   if (kind === 'failed') setFailureStatus(message || `Failed: ${filename}`);

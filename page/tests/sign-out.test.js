@@ -143,6 +143,26 @@ for (const [way, signOut] of Object.entries(SIGN_OUTS)) {
       assert.deepEqual(await batchDisplay(driver), NOTHING_SHOWN);
     });
 
+    const lateEnds = [
+      ['complete', { ok: {} }],
+      ['failed', { err: { type: 'Upload', message: 'Upload failed. Try again.' } }],
+    ];
+    for (const [kind, answer] of lateEnds) {
+      test(`the stopped upload's late "${kind}" and answer leave the next account's status line alone`, async () => {
+        // The backend had the file before the cancel reached it.
+        const driver = await openSignedIn({ answers: { cancel_upload: [{ ok: null }] }, uploads: { [B]: [{ hold: true }] } });
+        await driver.dropPaths([A, B, C]);
+        await signOut(driver);
+        await signInAs(driver, 'grace@example.com');
+        await driver.emit('upload-status', { kind, filename: 'B.docx', message: answer.err?.message ?? null });
+        await driver.release('upload_file', answer);
+        await driver.runTimers();
+        const shown = await driver.snapshot();
+        assert.deepEqual([shown.status, shown.statusKind], ['Ready', 'ready']);
+        assert.deepEqual(await batchDisplay(driver), NOTHING_SHOWN);
+      });
+    }
+
     const lateRestores = [
       ['restored files', { ok: LEFT }],
       ['failure', { err: { type: 'Auth', message: 'Please sign in again.' } }],
