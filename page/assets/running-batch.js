@@ -21,6 +21,8 @@ export class RunningBatch {
   // Files the user took out while they were being sent.
   cancelAsked = new Set();
   sending = null;
+  // Until the core has answered with the batch's files.
+  preparing = true;
   stopped = false;
   // Set by a sign-out: the batch was another account's, so nothing of it is
   // shown or kept any more, whatever its last upload answers.

@@ -130,6 +130,18 @@ for (const [way, signOut] of Object.entries(SIGN_OUTS)) {
       assert.deepEqual(await batchDisplay(driver), NOTHING_SHOWN);
     });
 
+    test("frees a batch's place at once while its files are prepared: the next account's files need not wait", async () => {
+      const driver = await openSignedIn({ answers: { expand_upload_paths: [{ hold: true }, { ok: [X] }] } });
+      await driver.dropPaths([A, B]);
+      await signOut(driver);
+      await signInAs(driver, 'grace@example.com');
+      await driver.dropPaths([X]);
+      assert.deepEqual(await uploadedPaths(driver), [X]);
+      await driver.release('expand_upload_paths', { ok: [A, B] });
+      assert.deepEqual(await uploadedPaths(driver), [X]);
+      assert.equal((await driver.snapshot()).status, '1 file uploaded');
+    });
+
     test('drops the files from last time that a Resume was restoring', async () => {
       const driver = await openSignedIn({
         answers: { load_pending_uploads: [{ ok: LEFT }, { ok: [] }], restore_pending_uploads: [{ hold: true }] },
