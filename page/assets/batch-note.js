@@ -8,8 +8,9 @@ import { uiState } from './state.js';
 const note = () => document.getElementById('batch-note');
 
 export function showLeftOutFiles({ payload }) {
-  // A count that comes after a sign-out dropped its batch is the signed-out
-  // account's, and the next one must not see it.
+  // A count that comes after its batch was dropped tells of nothing shown: a
+  // sign-out's batch was the signed-out account's, and the next one must not
+  // see it; a batch cancelled while prepared sends none of its files.
   if (uiState.preparingPaths.length === 0) return;
   setBatchNote(leftOutText(payload));
 }

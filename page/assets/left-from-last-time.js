@@ -10,7 +10,8 @@ export function offerLeftFromLastTime(paths) {
   showPanel();
 }
 
-// The signed-out account's files are never offered to the next one.
+// After Resume or Discard, and at a sign-out: the signed-out account's
+// files are never offered to the next one.
 export function dropLeftFromLastTime() {
   offerLeftFromLastTime([]);
 }

@@ -29,7 +29,8 @@ async function submitSignIn(event) {
   button.textContent = 'Signing In...';
   try {
     const session = await invoke('login', { email: element('email').value, password: password.value });
-    // The first account's batch, queue and offer end as at a sign-out.
+    // Another account signing in after the session expired: the first one's
+    // batch, queue and offer end as at a sign-out.
     if (isAnotherAccount(session)) forgetSignedOutUploads();
     accountSignedIn(session);
     setLoginInfo('Loading your workspace...');
