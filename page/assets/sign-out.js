@@ -4,8 +4,8 @@
 // goes on once the same user signs in again.
 import { accountSignedOut } from './account.js';
 import { dropUploadsForSignOut } from './batch.js';
-import { stopSavingForSignOut } from './pending-uploads.js';
 import { dropLeftFromLastTime } from './left-from-last-time.js';
+import { stopSavingForSignOut } from './pending-uploads.js';
 
 export function forgetSignedOutUploads() {
   accountSignedOut();
