@@ -38,6 +38,14 @@ export function showBatchSummary(total, outcomes) {
   notify(graph ? `${filesUploaded} to ${graph}` : filesUploaded);
 }
 
+// A batch cancelled while the core was preparing its files: none was sent,
+// and how many there were is not known.
+export function showPreparationCancelled() {
+  setDropZone('cancelled', 'Cancelled', '0 uploaded');
+  setStatus('0 uploaded, cancelled while preparing');
+  returnToReadyDropZoneAfter(SUCCESS_DISPLAY_MS);
+}
+
 // The shell decides whether the window is active; a notification that could
 // not be shown changes nothing on the page, which has said it all already.
 function notify(message) {

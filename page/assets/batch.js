@@ -1,7 +1,7 @@
 // Batches of uploads: the queue of pending paths, one batch at a time, files
 // sent strictly one after another, temporary failures put back in line.
 import { clearBatchNote } from './batch-note.js';
-import { showBatchSummary } from './batch-summary.js';
+import { showBatchSummary, showPreparationCancelled } from './batch-summary.js';
 import { invoke } from './bridge.js';
 import { setDropActions } from './drop-actions.js';
 import { DueQueue } from './due-queue.js';
@@ -49,19 +49,44 @@ function canStartBatch() {
 // The batch being sent, while one is.
 let running = null;
 
+// A batch of the signed-in account: one that a sign-out abandoned may still
+// wait for its last upload's answer.
+export function isBatchRunning() {
+  return running !== null && !running.abandoned;
+}
+
+// Whether the batches already have a path: a row of the running batch,
+// whatever became of it, a place in its preparation, or one in the queue.
+// Made once for a whole list of paths.
+export function batchesHavePath() {
+  const preparing = new Set(uiState.preparingPaths);
+  const rows = running ? uiState.uploadRows : new Map();
+  return (path) => uiState.queuedPaths.has(path) || preparing.has(path) || rows.has(path);
+}
+
 export function cancelFile(path) {
   running?.cancel(path);
 }
 
+// The core cannot stop an expansion, and a large folder or ZIP takes a
+// while: a batch stopped while its files are prepared ends at once, and
+// their list is dropped when it comes.
 export function cancelBatch() {
-  running?.cancelAll();
+  const batch = running;
+  batch?.cancelAll();
+  if (!batch?.preparing) return;
+  endBatch();
+  showPreparationCancelled();
+  processQueue();
 }
 
 // A sign-out stops the batch as Cancel does and drops everything of it and
 // of the files waiting for the next ones: they were the signed-out account's,
 // and the account that signs in next must not send or keep them.
 export function dropUploadsForSignOut() {
-  running?.abandon();
+  const batch = running;
+  batch?.abandon();
+  if (batch?.preparing) endAbandonedBatch();
   uiState.queuedPaths.clear();
   uiState.preparingPaths = [];
   uiState.failedPaths = [];
@@ -85,16 +110,15 @@ export async function runUploadBatch(paths) {
   uiState.uploading = true;
   uiState.preparingPaths = paths;
   uiState.failedPaths = [];
-  setDropActions({ cancel: false, retry: false });
+  setDropActions({ cancel: true, retry: false });
   clearUploadRows();
   clearBatchNote();
   setDropZone('uploading', 'Preparing files', 'ZIP files will be expanded first');
 
-  const { files, sizes, error } = await prepareFiles(paths);
-  if (batch.abandoned) {
-    endAbandonedBatch();
-    return;
-  }
+  const { files, sizes, error } = await prepareFiles(paths, batch);
+  // Cancelled or signed out meanwhile: the batch has ended already.
+  if (batch.stopped) return;
+  batch.preparing = false;
   if (error) {
     endBatch();
     const message = errorMessage(error);
@@ -114,7 +138,6 @@ export async function runUploadBatch(paths) {
   pendingUploadsChanged();
   startBatchProgress(files, sizes);
   setDropZone('uploading', `Uploading 0 of ${files.length}`, 'Please keep the app open');
-  setDropActions({ cancel: true, retry: false });
   const outcomes = await uploadOneByOne(files, batch);
   if (batch.abandoned) {
     endAbandonedBatch();
@@ -129,7 +152,7 @@ export async function runUploadBatch(paths) {
 // The batch's files, each once, and their sizes for the batch's bytes: one
 // call for the whole batch, however many files it has. Sizes are null when
 // the core cannot tell them; the bytes then count what has been sent.
-async function prepareFiles(paths) {
+async function prepareFiles(paths, batch) {
   let files;
   try {
     // An archive may hold one name twice; its file is sent, and counted, once.
@@ -137,7 +160,7 @@ async function prepareFiles(paths) {
   } catch (error) {
     return { error };
   }
-  if (files.length === 0) return { files, sizes: null };
+  if (files.length === 0 || batch.stopped) return { files, sizes: null };
   try {
     const sizes = await invoke('file_sizes', { paths: files });
     return { files, sizes: Array.isArray(sizes) && sizes.length === files.length ? sizes : null };
@@ -227,8 +250,12 @@ export function retryFailed() {
   enqueuePaths(failed);
 }
 
-// The core's own progress events; they touch only the status line.
+// The core's own progress events; they touch only the status line. The core
+// tells how an upload ended before it answers it, so while a batch that a
+// sign-out abandoned waits for that answer, the events are that upload's and
+// no news for the next account.
 export function showUploadStatus({ payload }) {
+  if (running?.abandoned) return;
   const { kind, filename, message } = payload ?? {};
   if (kind === 'complete') setStatus(`${filename} uploaded`);
   if (kind === 'failed') setFailureStatus(message || `Failed: ${filename}`);

@@ -18,7 +18,11 @@ export async function loadGraphs() {
   const active = await invoke('get_active_graph');
   uiState.activeGraphId = chooseActiveId(graphs, active);
   fillSelector(graphs);
-  setStatus(graphs.length > 0 ? 'Ready' : 'No graphs found');
+}
+
+// What the status line says in a workspace with no batch to tell about.
+export function showGraphsStatus() {
+  setStatus(labels.size > 0 ? 'Ready' : 'No graphs found');
 }
 
 // The page does not tell the core about this fallback: the core makes the

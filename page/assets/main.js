@@ -1,4 +1,5 @@
 // Start-up: wire every handler, then decide between the two views.
+import { accountSignedIn } from './account.js';
 import { cancelBatch, cancelFile, retryFailed, showUploadStatus } from './batch.js';
 import { showLeftOutFiles } from './batch-note.js';
 import { invoke, listen } from './bridge.js';
@@ -47,6 +48,7 @@ async function chooseFirstView() {
     const session = await invoke('check_session');
     if (hasSignInStarted()) return;
     if (session) {
+      accountSignedIn(session);
       await enterWorkspaceAndCatchUp();
       return;
     }

@@ -84,7 +84,7 @@ export function stopSavingForSignOut() {
 
 // Cheaper than building the list: true when it is empty.
 function nothingPending() {
-  return !uiState.uploading && uiState.queuedPaths.size === 0 && uiState.leftFromLastTime.length === 0;
+  return !uiState.uploading && uiState.queuedPaths.size === 0 && uiState.leftFromLastTime.size === 0;
 }
 
 function pendingPaths() {

@@ -1,7 +1,10 @@
-// The offer, once signed in, to send what an earlier run left unsent.
-import { enqueuePaths } from './batch.js';
+// The offer, once signed in, to send what an earlier run left unsent: its
+// reading and its two buttons.
+import { accountGeneration } from './account.js';
+import { batchesHavePath, enqueuePaths } from './batch.js';
 import { invoke } from './bridge.js';
 import { errorMessage } from './errors.js';
+import { dropLeftFromLastTime, offerLeftFromLastTime } from './left-from-last-time.js';
 import { loadPendingUploads, pendingUploadsChanged } from './pending-uploads.js';
 import { uiState } from './state.js';
 import { setFailureStatus } from './views.js';
@@ -9,40 +12,43 @@ import { setFailureStatus } from './views.js';
 const element = (id) => document.getElementById(id);
 
 // Before the upload view opens, so that no batch saves its own list over
-// the one kept from last time before it is read.
+// the one kept from last time before it is read. When it is read again as
+// the user signs in after the session expired, the kept list also holds the
+// running batch's files and those waiting for the next one: none of them is
+// from last time.
 export async function loadLeftFromLastTime() {
-  uiState.leftFromLastTime = await loadPendingUploads();
-  showPanel();
-}
-
-function showPanel() {
-  const count = uiState.leftFromLastTime.length;
-  element('resume-panel').hidden = count === 0;
-  let text = '';
-  if (count === 1) text = "1 file from last time wasn't uploaded";
-  else if (count > 1) text = `${count} files from last time weren't uploaded`;
-  element('resume-text').textContent = text;
+  const kept = await loadPendingUploads();
+  const inBatches = batchesHavePath();
+  offerLeftFromLastTime(kept.filter((path) => !inBatches(path)));
 }
 
 async function resume() {
+  const generation = accountGeneration();
+  const offer = uiState.leftFromLastTime;
+  const asked = [...offer];
   let paths;
   try {
-    paths = await invoke('restore_pending_uploads');
+    paths = await invoke('restore_pending_uploads', { paths: asked });
   } catch (error) {
+    if (generation !== accountGeneration()) return;
     setFailureStatus(errorMessage(error) || 'Could not resume the uploads');
     return;
   }
-  // Discarded, or dropped by a sign-out, while the core restored the files.
-  if (uiState.leftFromLastTime.length === 0) return;
-  uiState.leftFromLastTime = [];
-  showPanel();
-  enqueuePaths(paths ?? []);
+  // The account that asked has signed out meanwhile: the files are not the
+  // next account's to send, even when it has an offer of its own.
+  if (generation !== accountGeneration()) return;
+  // Discarded, or read afresh at a sign-in, while the core restored the files.
+  if (uiState.leftFromLastTime !== offer || offer.size === 0) return;
+  dropLeftFromLastTime();
+  enqueuePaths(stillToSend(paths ?? [], new Set(asked), offer));
 }
 
-// The signed-out account's files are never offered to the next one.
-export function dropLeftFromLastTime() {
-  uiState.leftFromLastTime = [];
-  showPanel();
+// The user may have sent files of the offer by hand while the core restored
+// them: a file sent has left the offer, one not sent yet is in a batch. A
+// file from a ZIP may come back under a fresh path, which was never offered.
+function stillToSend(restored, asked, offer) {
+  const inBatches = batchesHavePath();
+  return restored.filter((path) => !inBatches(path) && (offer.has(path) || !asked.has(path)));
 }
 
 function discard() {

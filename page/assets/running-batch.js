@@ -2,6 +2,7 @@
 // hand, and the user's cancels, which may come at any moment of it.
 import { invoke } from './bridge.js';
 import { setDropActions } from './drop-actions.js';
+import { leftFromLastTimeSent } from './left-from-last-time.js';
 import { pendingUploadsChanged } from './pending-uploads.js';
 import { uiState } from './state.js';
 import { setUploadRow } from './upload-list.js';
@@ -20,6 +21,8 @@ export class RunningBatch {
   // Files the user took out while they were being sent.
   cancelAsked = new Set();
   sending = null;
+  // Until the core has answered with the batch's files.
+  preparing = true;
   stopped = false;
   // Set by a sign-out: the batch was another account's, so nothing of it is
   // shown or kept any more, whatever its last upload answers.
@@ -42,7 +45,8 @@ export class RunningBatch {
   settle(path, outcome, text) {
     this.outcomes.set(path, outcome);
     if (this.abandoned) return;
-    if (outcome !== 'uploaded') fileDropped(path);
+    if (outcome === 'uploaded') leftFromLastTimeSent(path);
+    else fileDropped(path);
     const [status, rowText] = ROW_OF_OUTCOME[outcome];
     setUploadRow(path, status, text ?? rowText);
     pendingUploadsChanged();

@@ -1,11 +1,14 @@
 // What a sign-out ends on the page, whichever way it came: the settings
-// menu's Sign Out or the tray's. An expired session is not one of them: its
-// batch goes on once the same user signs in again.
+// menu's Sign Out or the tray's, or another account signing in after the
+// session expired. An expired session alone is not one of them: its batch
+// goes on once the same user signs in again.
+import { accountSignedOut } from './account.js';
 import { dropUploadsForSignOut } from './batch.js';
+import { dropLeftFromLastTime } from './left-from-last-time.js';
 import { stopSavingForSignOut } from './pending-uploads.js';
-import { dropLeftFromLastTime } from './resume-panel.js';
 
 export function forgetSignedOutUploads() {
+  accountSignedOut();
   dropUploadsForSignOut();
   dropLeftFromLastTime();
   stopSavingForSignOut();

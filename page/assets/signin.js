@@ -1,7 +1,9 @@
 // The sign-in form. The page keeps no copy of the credentials: the core
 // stores what it needs, and the password field is emptied after success.
+import { accountSignedIn, isAnotherAccount } from './account.js';
 import { invoke } from './bridge.js';
 import { errorMessage } from './errors.js';
+import { forgetSignedOutUploads } from './sign-out.js';
 import { setLoginError, setLoginInfo, showSignIn } from './views.js';
 import { catchUpWithArrivedFiles, enterWorkspace } from './workspace.js';
 
@@ -26,7 +28,11 @@ async function submitSignIn(event) {
   button.disabled = true;
   button.textContent = 'Signing In...';
   try {
-    await invoke('login', { email: element('email').value, password: password.value });
+    const session = await invoke('login', { email: element('email').value, password: password.value });
+    // Another account signing in after the session expired: the first one's
+    // batch, queue and offer end as at a sign-out.
+    if (isAnotherAccount(session)) forgetSignedOutUploads();
+    accountSignedIn(session);
     setLoginInfo('Loading your workspace...');
     await enterWorkspace();
   } catch (error) {

@@ -11,6 +11,7 @@ export const uiState = {
   preparingPaths: [],
   // The files that failed in the last batch, for Retry failed.
   failedPaths: [],
-  // What an earlier run left unsent, until the user resumes or discards it.
-  leftFromLastTime: [],
+  // What an earlier run left unsent, until the user resumes or discards it;
+  // a Set, as each file a batch sends is looked up in it.
+  leftFromLastTime: new Set(),
 };

@@ -1,7 +1,7 @@
 // Entering the upload view, and catching up with the files that arrived
 // while the page was signed out or still starting.
-import { processQueue } from './batch.js';
-import { loadGraphs } from './graphs.js';
+import { isBatchRunning, processQueue } from './batch.js';
+import { loadGraphs, showGraphsStatus } from './graphs.js';
 import { drainOpenedFiles } from './path-intake.js';
 import { loadLeftFromLastTime } from './resume-panel.js';
 import { showReadyDropZone, showWorkspace } from './views.js';
@@ -10,6 +10,10 @@ export async function enterWorkspace() {
   await loadGraphs();
   await loadLeftFromLastTime();
   showWorkspace();
+  // Signed in again after the session expired during a batch: the batch went
+  // on behind the sign-in view, and its display is still the one to show.
+  if (isBatchRunning()) return;
+  showGraphsStatus();
   showReadyDropZone();
 }
 

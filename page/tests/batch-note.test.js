@@ -1,5 +1,6 @@
 import assert from 'node:assert/strict';
 import { describe, test } from 'node:test';
+import { leftOutText } from '../assets/left-out-text.js';
 import { SIGNED_IN, harnessForThisFile } from './support/harness.js';
 
 const harness = harnessForThisFile();
@@ -27,10 +28,43 @@ function openSignedIn() {
   return harness.open({ answers: { ...SIGNED_IN, expand_upload_paths: [{ hold: true }] } });
 }
 
+describe('the words of the note', () => {
+  const part = (unsupported, unreadableNames, unreadableFolders) =>
+    ({ count: unsupported + unreadableNames + unreadableFolders, unsupported, unreadableNames, unreadableFolders });
+  const cases = [
+    [{ count: 1 }, '1 unsupported file left out'],
+    [{ count: 3 }, '3 unsupported files left out'],
+    [{ count: 0 }, ''],
+    [null, ''],
+    [part(1, 0, 0), '1 unsupported file left out'],
+    [part(3, 0, 0), '3 unsupported files left out'],
+    [part(0, 1, 0), '1 file with an unreadable name left out'],
+    [part(0, 4, 0), '4 files with unreadable names left out'],
+    [part(0, 0, 1), "1 folder that couldn't be read left out"],
+    [part(0, 0, 2), "2 folders that couldn't be read left out"],
+    [part(2, 1, 0), '2 unsupported files and 1 file with an unreadable name left out'],
+    [part(1, 0, 3), "1 unsupported file and 3 folders that couldn't be read left out"],
+    [part(0, 2, 1), "2 files with unreadable names and 1 folder that couldn't be read left out"],
+    [part(5, 1, 1), "5 unsupported files, 1 file with an unreadable name and 1 folder that couldn't be read left out"],
+    [part(0, 0, 0), ''],
+    // The parts decide once any is there, whatever `count` says.
+    [{ count: 2, unreadableFolders: 2 }, "2 folders that couldn't be read left out"],
+    [{ count: 1, unsupported: 'x', unreadableNames: -1, unreadableFolders: 1.5 }, ''],
+  ];
+  for (const [payload, text] of cases) {
+    test(`${JSON.stringify(payload)} reads ${JSON.stringify(text)}`, () => assert.equal(leftOutText(payload), text));
+  }
+});
+
 describe('the note about left-out files', () => {
   const cases = [
     { name: 'a count of 3', payload: { count: 3 }, note: { text: '3 unsupported files left out', hidden: false } },
-    { name: 'a count of 1 keeps the fixed wording', payload: { count: 1 }, note: { text: '1 unsupported files left out', hidden: false } },
+    { name: 'a count of 1', payload: { count: 1 }, note: { text: '1 unsupported file left out', hidden: false } },
+    {
+      name: 'a count in parts',
+      payload: { count: 3, unsupported: 2, unreadableNames: 1, unreadableFolders: 0 },
+      note: { text: '2 unsupported files and 1 file with an unreadable name left out', hidden: false },
+    },
     { name: 'a count of 0', payload: { count: 0 }, note: { text: '', hidden: true } },
     { name: 'no payload', payload: null, note: { text: '', hidden: true } },
     { name: 'no event at all', payload: undefined, note: { text: '', hidden: true } },

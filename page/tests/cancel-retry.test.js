@@ -97,6 +97,44 @@ describe('cancelling the whole batch', () => {
   });
 });
 
+describe('cancelling while the files are prepared', () => {
+  const ZIP = '/files/bundle.zip';
+  const savedLists = async (driver) => (await driver.calls('save_pending_uploads')).map((call) => call.args.paths);
+
+  test('ends the batch at once; the expansion that answers later is dropped, sent nowhere and kept nowhere', async () => {
+    const driver = await openSignedIn({ answers: { expand_upload_paths: [{ hold: true }] } });
+    await driver.dropPaths([ZIP]);
+    assert.equal(await isShown(driver, '#cancel-uploads'), true, 'shown while the files are prepared');
+    await driver.click('#cancel-uploads');
+    let shown = await driver.snapshot();
+    assert.deepEqual(shown.dropZone, { state: 'cancelled', title: 'Cancelled', subtitle: '0 uploaded' });
+    assert.deepEqual([shown.status, shown.statusKind], ['0 uploaded, cancelled while preparing', 'ready']);
+    assert.equal(await isShown(driver, '#cancel-uploads'), false);
+
+    await driver.emit('unsupported-files-left-out', { count: 2 });
+    await driver.release('expand_upload_paths', { ok: [A, B] });
+    await driver.runTimers();
+    assert.deepEqual(await uploadedPaths(driver), []);
+    assert.deepEqual(await driver.calls('file_sizes'), []);
+    shown = await driver.snapshot();
+    assert.deepEqual([shown.rows, shown.status], [[], '0 uploaded, cancelled while preparing']);
+    assert.equal(await isShown(driver, '#batch-note'), false);
+    assert.deepEqual(await savedLists(driver), [[ZIP], []]);
+    assert.deepEqual(await notifications(driver), []);
+  });
+
+  test('files dropped meanwhile go at once, without waiting for the dropped expansion', async () => {
+    const driver = await openSignedIn({ answers: { expand_upload_paths: [{ hold: true }, { ok: [C] }] } });
+    await driver.dropPaths([ZIP]);
+    await driver.dropPaths([C]);
+    await driver.click('#cancel-uploads');
+    assert.deepEqual(await uploadedPaths(driver), [C]);
+    assert.equal((await driver.snapshot()).status, '1 file uploaded');
+    await driver.release('expand_upload_paths', { ok: [A, B] });
+    assert.deepEqual(await uploadedPaths(driver), [C]);
+  });
+});
+
 describe('cancelling one file', () => {
   test('the cancel control is on queued, waiting and uploading rows only', async () => {
     const driver = await openSignedIn({

@@ -9,11 +9,14 @@ const B = '/files/B.docx';
 const C = '/files/C.txt';
 const D = '/files/D.md';
 const LEFT = ['/old/one.pdf', '/old/two.pdf', '/old/three.pdf'];
+const OLD = LEFT[0];
+const NOT_SUPPORTED = { type: 'File', message: 'File type not supported.' };
 
 function openSignedIn(script = {}) {
   return harness.open({ ...script, answers: { ...SIGNED_IN, ...script.answers } });
 }
 
+const uploadedPaths = async (driver) => (await driver.calls('upload_file')).map((call) => call.args.filePath);
 const savedLists = async (driver) => (await driver.calls('save_pending_uploads')).map((call) => call.args.paths);
 
 function readPanel(driver) {
@@ -116,6 +119,98 @@ describe('the files left from last time', () => {
     await driver.click('#sign-in');
     await driver.click('#discard-uploads');
     assert.deepEqual(await savedLists(driver), [[A], [], []]);
+  });
+});
+
+describe('Resume brings back the files offered, and only those', () => {
+  test('it asks the core for the offered files', async () => {
+    const driver = await openSignedIn({ answers: { load_pending_uploads: [{ ok: LEFT }], restore_pending_uploads: [{ ok: LEFT }] } });
+    await driver.click('#resume-uploads');
+    assert.deepEqual((await driver.calls('restore_pending_uploads')).map((call) => call.args), [{ paths: LEFT }]);
+  });
+
+  test('a file of the offer that a running batch already has is not sent again', async () => {
+    const driver = await openSignedIn({
+      answers: { load_pending_uploads: [{ ok: LEFT }], restore_pending_uploads: [{ ok: LEFT }] },
+      uploads: { [OLD]: [{ hold: true }] },
+    });
+    await driver.dropPaths([OLD]);
+    await driver.click('#resume-uploads');
+    await driver.release('upload_file', { ok: {} });
+    await driver.runTimers();
+    assert.deepEqual(await uploadedPaths(driver), LEFT);
+  });
+
+  // The core keeps a running batch's files in the same list as the offer; a
+  // session that expires mid-batch has the offer read again at the next
+  // sign-in. A was sent but the list had not been saved since.
+  const runningBatches = [
+    {
+      name: 'sending its files',
+      script: { uploads: { [B]: [{ hold: true }] } },
+      finish: ['upload_file', { ok: {} }],
+    },
+    {
+      name: 'preparing its files',
+      script: { answers: { expand_upload_paths: [{ hold: true }, { ok: [D, OLD] }] } },
+      finish: ['expand_upload_paths', { ok: [A, B, C] }],
+    },
+  ];
+  for (const { name, script, finish } of runningBatches) {
+    test(`signing in again while a batch is ${name} offers none of its files or of the queue`, async () => {
+      const driver = await openSignedIn({
+        ...script,
+        answers: {
+          load_pending_uploads: [{ ok: [] }, { ok: [OLD, A, B, C, D] }],
+          restore_pending_uploads: [{ ok: [OLD] }],
+          ...script.answers,
+        },
+      });
+      await driver.dropPaths([A, B, C]);
+      await driver.emit('auth-required');
+      await driver.dropPaths([D]);
+      await driver.page.type('#email', 'ada@example.com');
+      await driver.page.type('#password', 'pw');
+      await driver.click('#sign-in');
+      assert.deepEqual(await readPanel(driver), { shown: true, text: "1 file from last time wasn't uploaded" });
+
+      await driver.click('#resume-uploads');
+      assert.deepEqual((await driver.calls('restore_pending_uploads')).map((call) => call.args), [{ paths: [OLD] }]);
+      await driver.release(...finish);
+      await driver.runTimers();
+      assert.deepEqual(await uploadedPaths(driver), [A, B, C, D, OLD], 'each file once');
+    });
+  }
+});
+
+describe('a file of the offer that the user sends again by hand', () => {
+  const outcomes = [
+    { name: 'leaves the offer and the saved list once sent', uploads: {}, left: LEFT.slice(1) },
+    { name: 'stays in the offer when it could not be sent', uploads: { [OLD]: [{ err: NOT_SUPPORTED }] }, left: LEFT },
+  ];
+  for (const { name, uploads, left } of outcomes) {
+    test(name, async () => {
+      const driver = await openSignedIn({ answers: { load_pending_uploads: [{ ok: LEFT }] }, uploads });
+      await driver.dropPaths([OLD]);
+      await driver.advance(250);
+      assert.deepEqual(await readPanel(driver), { shown: true, text: `${left.length} files from last time weren't uploaded` });
+      // No save is needed while the list is the one read at sign-in.
+      assert.deepEqual((await savedLists(driver)).at(-1) ?? LEFT, left);
+      await driver.click('#resume-uploads');
+      assert.deepEqual((await driver.calls('restore_pending_uploads')).map((call) => call.args), [{ paths: left }]);
+    });
+  }
+
+  test('sent while Resume was restoring it, it is not sent again; a fresh copy from a ZIP is', async () => {
+    const freshCopy = '/tmp/corvane-uploads/pack-2/two.pdf';
+    const driver = await openSignedIn({
+      answers: { load_pending_uploads: [{ ok: LEFT }], restore_pending_uploads: [{ hold: true }] },
+    });
+    await driver.click('#resume-uploads');
+    await driver.dropPaths([OLD]);
+    await driver.release('restore_pending_uploads', { ok: [OLD, freshCopy, LEFT[2]] });
+    await driver.runTimers();
+    assert.deepEqual(await uploadedPaths(driver), [OLD, freshCopy, LEFT[2]]);
   });
 });
 

@@ -1,6 +1,6 @@
 import assert from 'node:assert/strict';
 import { describe, test } from 'node:test';
-import { NETWORK, SIGNED_IN, harnessForThisFile } from './support/harness.js';
+import { NETWORK, READY_DROP_ZONE, SIGNED_IN, harnessForThisFile } from './support/harness.js';
 
 const harness = harnessForThisFile();
 
@@ -61,6 +61,8 @@ function batchDisplay(driver) {
     };
   });
 }
+
+const resumeText = (driver) => driver.page.evaluate(() => document.getElementById('resume-text').textContent);
 
 const NOTHING_SHOWN = { rows: 0, count: '0', retry: false, cancel: false, resume: false, bytes: false, note: false };
 
@@ -128,6 +130,18 @@ for (const [way, signOut] of Object.entries(SIGN_OUTS)) {
       assert.deepEqual(await batchDisplay(driver), NOTHING_SHOWN);
     });
 
+    test("frees a batch's place at once while its files are prepared: the next account's files need not wait", async () => {
+      const driver = await openSignedIn({ answers: { expand_upload_paths: [{ hold: true }, { ok: [X] }] } });
+      await driver.dropPaths([A, B]);
+      await signOut(driver);
+      await signInAs(driver, 'grace@example.com');
+      await driver.dropPaths([X]);
+      assert.deepEqual(await uploadedPaths(driver), [X]);
+      await driver.release('expand_upload_paths', { ok: [A, B] });
+      assert.deepEqual(await uploadedPaths(driver), [X]);
+      assert.equal((await driver.snapshot()).status, '1 file uploaded');
+    });
+
     test('drops the files from last time that a Resume was restoring', async () => {
       const driver = await openSignedIn({
         answers: { load_pending_uploads: [{ ok: LEFT }, { ok: [] }], restore_pending_uploads: [{ hold: true }] },
@@ -140,6 +154,46 @@ for (const [way, signOut] of Object.entries(SIGN_OUTS)) {
       assert.deepEqual(await uploadedPaths(driver), []);
       assert.deepEqual(await batchDisplay(driver), NOTHING_SHOWN);
     });
+
+    const lateEnds = [
+      ['complete', { ok: {} }],
+      ['failed', { err: { type: 'Upload', message: 'Upload failed. Try again.' } }],
+    ];
+    for (const [kind, answer] of lateEnds) {
+      test(`the stopped upload's late "${kind}" and answer leave the next account's status line alone`, async () => {
+        // The backend had the file before the cancel reached it.
+        const driver = await openSignedIn({ answers: { cancel_upload: [{ ok: null }] }, uploads: { [B]: [{ hold: true }] } });
+        await driver.dropPaths([A, B, C]);
+        await signOut(driver);
+        await signInAs(driver, 'grace@example.com');
+        await driver.emit('upload-status', { kind, filename: 'B.docx', message: answer.err?.message ?? null });
+        await driver.release('upload_file', answer);
+        await driver.runTimers();
+        const shown = await driver.snapshot();
+        assert.deepEqual([shown.status, shown.statusKind], ['Ready', 'ready']);
+        assert.deepEqual(await batchDisplay(driver), NOTHING_SHOWN);
+      });
+    }
+
+    const lateRestores = [
+      ['restored files', { ok: LEFT }],
+      ['failure', { err: { type: 'Auth', message: 'Please sign in again.' } }],
+    ];
+    for (const [name, answer] of lateRestores) {
+      test(`a Resume's ${name} answering in the next account's session leave its offer and status line alone`, async () => {
+        const driver = await openSignedIn({
+          answers: { load_pending_uploads: [{ ok: LEFT }, { ok: [X] }], restore_pending_uploads: [{ hold: true }] },
+        });
+        await driver.click('#resume-uploads');
+        await signOut(driver);
+        await signInAs(driver, 'grace@example.com');
+        await driver.release('restore_pending_uploads', answer);
+        await driver.runTimers();
+        assert.deepEqual(await uploadedPaths(driver), []);
+        assert.equal(await resumeText(driver), "1 file from last time wasn't uploaded");
+        assert.equal((await driver.snapshot()).status, 'Ready');
+      });
+    }
   });
 }
 
@@ -150,4 +204,44 @@ test('an expired session alone is no sign-out: the batch goes on', async () => {
   assert.deepEqual(await cancelledPaths(driver), []);
   await driver.release('upload_file', { ok: {} });
   assert.deepEqual(await uploadedPaths(driver), [A, B]);
+});
+
+describe('signing in again after the session expired during a batch', () => {
+  const readDisplay = async (driver) => {
+    const { dropZone, status, rows } = await driver.snapshot();
+    return { dropZone, status, rows, cancel: (await batchDisplay(driver)).cancel };
+  };
+
+  test('as the same account: the batch shows its own display and goes on', async () => {
+    const driver = await openSignedIn({ uploads: { [B]: [{ hold: true }] } });
+    await driver.dropPaths([A, B, C]);
+    const before = await readDisplay(driver);
+    await driver.emit('auth-required');
+    await signInAs(driver, 'ada@example.com');
+    assert.deepEqual(await readDisplay(driver), before);
+    assert.equal(before.dropZone.title, 'Uploading 2 of 3');
+    await driver.release('upload_file', { ok: {} });
+    assert.deepEqual(await uploadedPaths(driver), [A, B, C]);
+    assert.equal((await driver.snapshot()).status, '3 files uploaded');
+  });
+
+  test("as another account: the first one's batch, queue and offer end as at a sign-out", async () => {
+    const driver = await openSignedIn({
+      answers: {
+        load_pending_uploads: [{ ok: LEFT }, { ok: [] }],
+        login: [{ ok: { email: 'grace@example.com', user_id: 'user-2' } }],
+      },
+      uploads: { [B]: [{ hold: true }] },
+    });
+    await driver.dropPaths([A, B, C]);
+    await driver.emit('auth-required');
+    await driver.dropPaths([X]);
+    await signInAs(driver, 'grace@example.com');
+    assert.deepEqual(await cancelledPaths(driver), [B]);
+    await driver.runTimers();
+    assert.deepEqual(await uploadedPaths(driver), [A, B]);
+    assert.deepEqual(await batchDisplay(driver), NOTHING_SHOWN);
+    const shown = await driver.snapshot();
+    assert.deepEqual([shown.status, shown.dropZone], ['Ready', READY_DROP_ZONE]);
+  });
 });
