@@ -2,17 +2,14 @@
 
 namespace corvane::shell {
 
-bool window_in_view(const QWidget& window) {
-    return window.isVisible() && !window.isMinimized() && window.isActiveWindow();
-}
-
-BatchNotice::BatchNotice(QSystemTrayIcon& icon, const QWidget& window, AppHandle& app, QObject* parent)
-    : QObject(parent), icon_(icon), window_(window) {
+BatchNotice::BatchNotice(QSystemTrayIcon& icon, const WindowAttentionWatch& attention, AppHandle& app,
+                         QObject* parent)
+    : QObject(parent), icon_(icon), attention_(attention) {
     connect(&icon_, &QSystemTrayIcon::messageClicked, this, [&app] { bring_main_window_forward(app); });
 }
 
-bool BatchNotice::show_unless_in_view(const QString& message) {
-    if (window_in_view(window_)) return false;
+bool BatchNotice::show_unless_seen(const QString& message) {
+    if (attention_.user_sees_window()) return false;
     icon_.showMessage(QStringLiteral("Corvane"), message, QSystemTrayIcon::Information);
     return true;
 }

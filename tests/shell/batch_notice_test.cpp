@@ -31,10 +31,10 @@ TEST(BatchNotice, ShowsOnlyWhileTheWindowIsOutOfView) {
         }
         QSystemTrayIcon icon;
         testing::FakeAppHandle app;
-        BatchNotice notice(icon, window, app);
+        WindowAttentionWatch attention(window);
+        BatchNotice notice(icon, attention, app);
 
-        EXPECT_EQ(window_in_view(window), !shown);
-        EXPECT_EQ(notice.show_unless_in_view(QStringLiteral("12 files uploaded to Research")), shown);
+        EXPECT_EQ(notice.show_unless_seen(QStringLiteral("12 files uploaded to Research")), shown);
     }
 }
 
@@ -42,7 +42,8 @@ TEST(BatchNotice, ClickingTheMessageBringsTheWindowForward) {
     QWidget window;
     QSystemTrayIcon icon;
     testing::FakeAppHandle app;
-    BatchNotice notice(icon, window, app);
+    WindowAttentionWatch attention(window);
+    BatchNotice notice(icon, attention, app);
 
     Q_EMIT icon.messageClicked();
 
