@@ -1,6 +1,7 @@
 // corvane: the desktop app. One window showing the embedded page, a tray
 // icon, and the core behind both.
 #include <QApplication>
+#include <QDBusConnection>
 #include <QQuickWindow>
 #include <QDir>
 #include <QWebChannel>
@@ -136,7 +137,8 @@ int main(int argc, char* argv[]) {
         page, &QWebEnginePage::loadFinished, &window,
         [&tray, &batch_notice, &application, &app_icon, attention, &handle] {
             tray = std::make_unique<Tray>(application, app_icon);
-            batch_notice = std::make_unique<BatchNotice>(tray->icon(), *attention, handle);
+            batch_notice =
+                std::make_unique<BatchNotice>(tray->icon(), *attention, QDBusConnection::sessionBus(), handle);
         },
         Qt::SingleShotConnection);
     QObject::connect(&handle, &ShellAppHandle::noticeRequested, &window, [&batch_notice](const QString& message) {
