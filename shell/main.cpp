@@ -1,6 +1,7 @@
 // corvane: the desktop app. One window showing the embedded page, a tray
 // icon, and the core behind both.
 #include <QApplication>
+#include <QDBusConnection>
 #include <QQuickWindow>
 #include <QDir>
 #include <QWebChannel>
@@ -20,6 +21,7 @@
 #include "desktop/launch_arguments.h"
 #include "desktop/single_instance.h"
 #include "desktop/tray.h"
+#include "desktop/window_attention_watch.h"
 #include "log/file_logging.h"
 #include "log/log.h"
 #include "page/app_page.h"
@@ -118,6 +120,8 @@ int main(int argc, char* argv[]) {
     auto* drops = new FileDropFilter(view);
     drops->watch(view);
     forward_drops(*drops, bridge);
+    auto* attention = new WindowAttentionWatch(window);
+    QObject::connect(drops, &FileDropFilter::dropped, attention, &WindowAttentionWatch::files_dropped);
 
     QObject::connect(&window, &AppWindow::closeRequested, &window, [&application] { application.on_close_requested(); });
     page->load(page_url(QStringLiteral("/index.html")));
@@ -131,13 +135,14 @@ int main(int argc, char* argv[]) {
     std::unique_ptr<BatchNotice> batch_notice;
     QObject::connect(
         page, &QWebEnginePage::loadFinished, &window,
-        [&tray, &batch_notice, &application, &app_icon, &window, &handle] {
+        [&tray, &batch_notice, &application, &app_icon, attention, &handle] {
             tray = std::make_unique<Tray>(application, app_icon);
-            batch_notice = std::make_unique<BatchNotice>(tray->icon(), window, handle);
+            batch_notice =
+                std::make_unique<BatchNotice>(tray->icon(), *attention, QDBusConnection::sessionBus(), handle);
         },
         Qt::SingleShotConnection);
     QObject::connect(&handle, &ShellAppHandle::noticeRequested, &window, [&batch_notice](const QString& message) {
-        if (batch_notice) batch_notice->show_unless_in_view(message);
+        if (batch_notice) batch_notice->show_unless_seen(message);
     });
 
     QObject::connect(&instance, &SingleInstance::launched, &window,

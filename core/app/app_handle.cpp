@@ -2,7 +2,7 @@
 
 namespace corvane {
 
-ShellResult AppHandle::notify_unless_active(std::string_view) { return {}; }
+ShellResult AppHandle::notify_unless_seen(std::string_view) { return {}; }
 
 void bring_main_window_forward(AppHandle& app) {
     MainWindow* window = app.main_window();

@@ -37,10 +37,10 @@ public:
     virtual void exit(int code) = 0;
 
     // Tells the user `message` through the desktop's notifications, unless
-    // the window is the active one (then the page itself is in view).
-    // Activating the notification brings the window forward. Front ends
-    // without a desktop have no one to tell and do nothing.
-    virtual ShellResult notify_unless_active(std::string_view message);
+    // they are with the window (see WindowAttention), where the page itself
+    // says it. Activating the notification brings the window forward. Front
+    // ends without a desktop have no one to tell and do nothing.
+    virtual ShellResult notify_unless_seen(std::string_view message);
 };
 
 // Show, un-minimise, focus: how every path brings the window to the front.

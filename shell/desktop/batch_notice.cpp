@@ -1,19 +1,25 @@
 #include "desktop/batch_notice.h"
 
+#include <utility>
+
 namespace corvane::shell {
 
-bool window_in_view(const QWidget& window) {
-    return window.isVisible() && !window.isMinimized() && window.isActiveWindow();
+BatchNotice::BatchNotice(QSystemTrayIcon& icon, const WindowAttentionWatch& attention, QDBusConnection bus,
+                         AppHandle& app, QObject* parent)
+    : QObject(parent), icon_(icon), attention_(attention), notifications_(std::move(bus)) {
+    const auto bring_forward = [&app] { bring_main_window_forward(app); };
+    connect(&icon_, &QSystemTrayIcon::messageClicked, this, bring_forward);
+    connect(&notifications_, &NotificationService::activated, this, bring_forward);
 }
 
-BatchNotice::BatchNotice(QSystemTrayIcon& icon, const QWidget& window, AppHandle& app, QObject* parent)
-    : QObject(parent), icon_(icon), window_(window) {
-    connect(&icon_, &QSystemTrayIcon::messageClicked, this, [&app] { bring_main_window_forward(app); });
-}
-
-bool BatchNotice::show_unless_in_view(const QString& message) {
-    if (window_in_view(window_)) return false;
-    icon_.showMessage(QStringLiteral("Corvane"), message, QSystemTrayIcon::Information);
+bool BatchNotice::show_unless_seen(const QString& message) {
+    if (attention_.user_sees_window()) return false;
+    // Asked each time: a tray host may come or go while the app runs.
+    if (QSystemTrayIcon::isSystemTrayAvailable()) {
+        icon_.showMessage(QStringLiteral("Corvane"), message, QSystemTrayIcon::Information);
+    } else {
+        notifications_.show(message);
+    }
     return true;
 }
 

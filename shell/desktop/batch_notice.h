@@ -1,32 +1,33 @@
 #pragma once
 
+#include <QDBusConnection>
 #include <QObject>
 #include <QString>
 #include <QSystemTrayIcon>
-#include <QWidget>
 
 #include "app/app_handle.h"
+#include "desktop/notification_service.h"
+#include "desktop/window_attention_watch.h"
 
 namespace corvane::shell {
 
-// Whether the user is looking at the window: shown, not minimised, and the
-// active one. Hidden in the tray, minimised or behind other windows, it is not.
-bool window_in_view(const QWidget& window);
-
-// Tells how a batch ended through the tray icon's messages (the desktop's
-// notification service) while the window is out of view. Clicking the
-// message brings the window forward.
+// Tells how a batch ended while the user is away from the window: through
+// the tray icon's messages where a tray host shows them, else through the
+// desktop's notification service on `bus`. Clicking either brings the
+// window forward.
 class BatchNotice final : public QObject {
     Q_OBJECT
 public:
-    BatchNotice(QSystemTrayIcon& icon, const QWidget& window, AppHandle& app, QObject* parent = nullptr);
+    BatchNotice(QSystemTrayIcon& icon, const WindowAttentionWatch& attention, QDBusConnection bus, AppHandle& app,
+                QObject* parent = nullptr);
 
-    // On the UI thread. True when a message went out.
-    bool show_unless_in_view(const QString& message);
+    // On the UI thread. True when a notification went out.
+    bool show_unless_seen(const QString& message);
 
 private:
     QSystemTrayIcon& icon_;
-    const QWidget& window_;
+    const WindowAttentionWatch& attention_;
+    NotificationService notifications_;
 };
 
 }  // namespace corvane::shell

@@ -12,7 +12,7 @@ ShellResult ShellAppHandle::emit(std::string_view event, const Json& payload) {
     return {};
 }
 
-ShellResult ShellAppHandle::notify_unless_active(std::string_view message) {
+ShellResult ShellAppHandle::notify_unless_seen(std::string_view message) {
     Q_EMIT noticeRequested(QString::fromUtf8(message.data(), static_cast<qsizetype>(message.size())));
     return {};
 }

@@ -23,7 +23,7 @@ public:
     void exit(int code) override;
 
     // Handed to the UI thread, where the window's state can be asked.
-    ShellResult notify_unless_active(std::string_view message) override;
+    ShellResult notify_unless_seen(std::string_view message) override;
 
 Q_SIGNALS:
     void eventEmitted(const QString& event, const QString& payload_json);

@@ -95,3 +95,45 @@ export async function requestClose(pid, pick) {
     X.terminate();
   }
 }
+
+// Minimises the viewable window of `pid` that `pick` chooses, as a window
+// manager tells a program so (ICCCM): its WM_STATE turns iconic.
+export async function minimize(pid, pick) {
+  const ICONIC = 3;
+  const display = await connect();
+  const X = display.client;
+  try {
+    const target = (await windowsOf(X, display.screen[0].root, pid)).find(pick);
+    if (!target) throw new Error('no window to minimise');
+    const wmState = await ask(X, 'InternAtom', false, 'WM_STATE');
+    X.ChangeProperty(0, target.window, wmState, wmState, 32, [ICONIC, 0]);
+    await X.sync();
+  } finally {
+    X.terminate();
+  }
+}
+
+// A window of another program, in the screen's top left corner, holding the
+// keyboard focus and the pointer: the file manager a person drags files
+// from, which keeps both through the drag and after the drop.
+export async function openFileManager() {
+  const display = await connect();
+  const X = display.client;
+  const window = X.AllocID();
+  X.CreateWindow(window, display.screen[0].root, 0, 0, 200, 200, 0, 0, 0, 0, {});
+  X.MapWindow(window);
+  X.WarpPointer(0, window, 0, 0, 0, 0, 100, 100);
+  X.SetInputFocus(window, 0);
+  await X.sync();
+  return {
+    // Whether the keyboard focus is still there.
+    async hasFocus() {
+      return (await ask(X, 'GetInputFocus')).focus === window;
+    },
+    async close() {
+      X.DestroyWindow(window);
+      await X.sync();
+      X.terminate();
+    },
+  };
+}
