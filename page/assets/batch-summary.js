@@ -46,7 +46,7 @@ export function showPreparationCancelled() {
   returnToReadyDropZoneAfter(SUCCESS_DISPLAY_MS);
 }
 
-// The shell decides whether the window is active; a notification that could
+// The shell decides whether the user is with the window; a notification that could
 // not be shown changes nothing on the page, which has said it all already.
 function notify(message) {
   invoke('notify_batch_finished', { message }).catch(() => {});
