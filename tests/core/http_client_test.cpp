@@ -126,6 +126,19 @@ TEST(HeaderLine, RefusesAnyControlCharacterAndSendsAnEmptyValue) {
     EXPECT_EQ(bearer_header("tok\r\n"), std::nullopt);
 }
 
+TEST(HeaderLine, RefusesAValueOfOnlyBlanksWhichCurlWouldLeaveOut) {
+    const std::pair<std::string, std::optional<std::string>> cases[] = {
+        {" ", std::nullopt},
+        {"    ", std::nullopt},
+        {" \t", std::nullopt},
+        {"\t\t", std::nullopt},
+        {" \r\n ", std::nullopt},
+        {"g 1", "X-Graph-Id: g 1"},
+        {"\xC2\xA0", "X-Graph-Id: \xC2\xA0"},  // a no-break space is text to curl and to HTTP
+    };
+    for (const auto& [value, expected] : cases) EXPECT_EQ(header_line("X-Graph-Id", value), expected) << value;
+}
+
 TEST(HttpClient, AServerThatGoesSilentTimesOutInsteadOfHanging) {
     TestHttpServer server;
     server.on_get("/silent", [](const httplib::Request&, httplib::Response& response) {

@@ -248,13 +248,16 @@ TEST_F(UploadServiceTest, AnEmptyGraphIdIsStillSent) {
 }
 
 // A CR or LF would end the header line and let the rest pose as headers of its
-// own; no token or graph id of ours holds any control character.
+// own; no token or graph id of ours holds any control character. A graph id of
+// only blanks would be left out by curl, and the file would land in the
+// backend's default graph instead of the one chosen.
 TEST_F(UploadServiceTest, AGraphIdOrTokenThatCouldBreakAHeaderLineIsNeverSent) {
     server_.on_post(kV1, testing::respond_json(201, "{}"));
     const std::string path = file("a.pdf", "hello");
     const std::pair<std::string, std::string> cases[] = {
         {"tok\r\nX-Graph-Id: other", "g1"}, {"tok", "g1\r\nX-Admin: 1"}, {"tok", "g1\n"},
         {"tok", "g1\r"}, {"tok", std::string("g1\0x", 4)}, {"tok\x7F", "g1"}, {"tok", "g\t1"},
+        {"tok", " "}, {"tok", "   "}, {"tok", " \t "},
     };
     for (const auto& [token, graph_id] : cases) {
         SCOPED_TRACE(token + "|" + graph_id);
