@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <set>
 #include <thread>
 
 #include "network_errors.h"
@@ -107,6 +108,33 @@ TEST(HttpClient, HandlesAreReusedWithNothingLeftOverFromTheLastRequest) {
     EXPECT_EQ(second.method, "GET");
     EXPECT_FALSE(second.has_header("X-Graph-Id"));
     EXPECT_EQ(second.body, "");
+}
+
+TEST(HttpClient, RequestsOneAfterAnotherReuseOneConnectionFromAnyThread) {
+    // Uploads run on whichever worker is free, so the next request may come
+    // from another thread than the last one; it should still find the
+    // connection kept alive. Fewer requests than the server serves on one.
+    constexpr int kRequests = 4;
+    for (const bool thread_per_request : {false, true}) {
+        SCOPED_TRACE(thread_per_request ? "a thread for each request" : "one thread");
+        TestHttpServer server;
+        std::set<int> client_ports;  // one per connection
+        server.on_get("/ping", [&client_ports](const httplib::Request& request, httplib::Response& response) {
+            client_ports.insert(request.remote_port);
+            response.status = 204;
+        });
+        const HttpClient client;
+        for (int i = 0; i < kRequests; ++i) {
+            const auto ping = [&] { EXPECT_EQ(client.send(http_get(server.base_url() + "/ping"))->status, 204); };
+            if (thread_per_request) {
+                std::thread(ping).join();
+            } else {
+                ping();
+            }
+        }
+        ASSERT_EQ(server.requests().size(), static_cast<std::size_t>(kRequests));
+        EXPECT_EQ(client_ports.size(), 1u);
+    }
 }
 
 TEST(HeaderLine, RefusesAnyControlCharacterAndSendsAnEmptyValue) {
