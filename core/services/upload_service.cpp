@@ -10,7 +10,6 @@
 
 #include "errors/conversions.h"
 #include "files/path_name.h"
-#include "files/read_whole_file.h"
 #include "log/log.h"
 #include "services/file_validation.h"
 #include "services/http/header_line.h"
@@ -163,19 +162,29 @@ std::string local_file_name(std::string_view path) {
     return std::string(*name);
 }
 
+Result<FileBytes> read_file_to_send(const LocalPath& path) {
+    Result<FileBytes> bytes = read_whole_file(path, static_cast<std::size_t>(kMaxUploadBytes) + 1);
+    if (!bytes) return bytes;
+    if (const Result<void> allowed = validate_size(bytes->view().size(), path.text()); !allowed) {
+        return std::unexpected(allowed.error());
+    }
+    return bytes;
+}
+
 asio::awaitable<Result<UploadResult>> upload_file(const HttpClient& http, std::string base_url,
                                                   std::string access_token, LocalPath path,
                                                   std::optional<std::string> graph_id, RetryWait wait,
                                                   UploadHooks hooks) {
     const std::string name = local_file_name(path.text());
-    const Result<std::uint64_t> size = validate_file(path);
-    if (!size) co_return std::unexpected(size.error());
-    const Result<FileBytes> bytes = read_whole_file(path);
+    if (const Result<std::uint64_t> valid = validate_file(path); !valid) co_return std::unexpected(valid.error());
+    const Result<FileBytes> bytes = read_file_to_send(path);
     if (!bytes) co_return std::unexpected(bytes.error());
     const std::string_view content_type = content_type_for(path.text()).value_or("");
     const UploadTarget target = target_for(graph_id);
-    log::info("upload_prepared",
-              {{"filename", name}, {"size_bytes", *size}, {"mime", content_type}, {"graph_id", target.label()}});
+    log::info("upload_prepared", {{"filename", name},
+                                  {"size_bytes", bytes->view().size()},
+                                  {"mime", content_type},
+                                  {"graph_id", target.label()}});
 
     const FileToSend file{.bytes = bytes->view(), .name = name, .content_type = content_type};
     for (int attempt = 1;; ++attempt) {
