@@ -94,6 +94,7 @@ Result<void> logout(AppContext& context) {
         state.session.reset();
         state.active_graph.reset();
         state.graphs.clear();
+        state.latest_cancels.clear();
         return taken;
     });
     if (!signed_out) return std::unexpected(signed_out.error());
