@@ -121,9 +121,10 @@ asio::awaitable<Result<UploadResult>> upload_file(AppContext& context, CallOrder
                                                        pause, hooks);
     }
 
-    if (!outcome && (outcome.error().kind() == AppError::Kind::Cancelled || hooks.cancelled())) {
-        co_return report_cancelled(name, file_path);
-    }
+    // The service tells a cancel from the answer to a request that had gone
+    // out whole before it: the backend may have kept that file, so such an
+    // answer is reported like any other.
+    if (!outcome && outcome.error().kind() == AppError::Kind::Cancelled) co_return report_cancelled(name, file_path);
     if (!outcome) co_return report_failure(context, name, std::move(outcome).error());
     log::info("upload_completed", {{"filename", outcome->filename},
                                    {"file_id", outcome->file_id},

@@ -38,7 +38,9 @@ struct UploadHooks {
     std::function<void(std::uint64_t sent_bytes, std::uint64_t total_bytes)> on_bytes_sent;
     // Once set, the request in flight is aborted, no further request or
     // attempt is made, and a failure comes back as AppError::cancelled. A
-    // success the backend already gave still stands.
+    // success the backend already gave still stands, and so does any answer
+    // to a request whose whole body had gone out before the cancel: the
+    // backend may have kept the file, so a failure is reported as it came.
     std::shared_ptr<const UploadCancellation> cancellation;
 
     bool cancelled() const { return cancellation && cancellation->cancelled(); }

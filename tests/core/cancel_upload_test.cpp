@@ -116,10 +116,11 @@ protected:
     // dispatcher gives it to the page's calls.
     CallOrder next_order() { return CallOrder{++calls_made}; }
 
-    std::future<Result<UploadResult>> start_upload() {
-        return asio::co_spawn(runtime.executor(), commands::upload_file(context, next_order(), path, true),
+    std::future<Result<UploadResult>> start_upload(const std::string& file) {
+        return asio::co_spawn(runtime.executor(), commands::upload_file(context, next_order(), file, true),
                               asio::use_future);
     }
+    std::future<Result<UploadResult>> start_upload() { return start_upload(path); }
 
     std::string small_file() {
         const std::string small = scratch / "small.pdf";
@@ -255,6 +256,58 @@ TEST_F(CancelUploadTest, AnUploadIsForgottenOnceItEnds) {
         EXPECT_TRUE(second->cancellation()->cancelled());
     }
     EXPECT_EQ(uploads_in_flight(), 0u);
+}
+
+// The backend holds its answer until the test has cancelled, after the
+// whole file reached it: it may have kept the file, so its answer is the
+// outcome, and the user's cancel only stops any further attempt.
+TEST_F(CancelUploadTest, AfterTheWholeFileHasGoneOutTheAnswerDecides) {
+    struct Case {
+        const char* what;
+        int status;
+        std::string body;
+        Result<UploadResult> expected;
+        std::vector<std::string> status_kinds;
+    };
+    const Case cases[] = {
+        {"kept", 201, R"({"file_id":"f1","original_name":"small.pdf","size_bytes":14})",
+         UploadResult{.file_id = "f1", .filename = "small.pdf", .size_bytes = 14, .graph_id = "g1", .node_key = {}},
+         {"started", "complete"}},
+        {"refused", 503, "",
+         std::unexpected(
+             AppError::upload("Something went wrong on our end. Try again in a moment.", "small.pdf", true)),
+         {"started", "failed"}},
+    };
+    const std::string file = small_file();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        testing::TestHttpServer backend;
+        backend.on_get("/api/v1/graphs", testing::respond_json(200, kGraphs));
+        std::atomic<bool> cancelled = false;
+        std::promise<void> body_received;
+        backend.on_post("/api/v1/files/upload",
+                        testing::respond_when([&cancelled] { return cancelled.load(); }, body_received,
+                                              testing::respond_json(c.status, c.body)));
+        ASSERT_TRUE(state.with([&](AppState& s) {
+            s.graphs.clear();
+            s.active_graph.reset();
+        }));
+        use_backend(backend.base_url());
+        const std::size_t events_before = status_kinds().size();
+
+        auto upload = start_upload(file);
+        body_received.get_future().wait();
+        EXPECT_TRUE(commands::cancel_upload(context, next_order(), file));
+        cancelled = true;
+
+        ASSERT_EQ(upload.wait_for(10s), std::future_status::ready);
+        EXPECT_EQ(upload.get(), c.expected);
+        EXPECT_EQ(upload_requests(backend), 1u) << "a cancelled upload is not tried again";
+        const std::vector<std::string> kinds = status_kinds();
+        EXPECT_EQ(std::vector(kinds.begin() + static_cast<std::ptrdiff_t>(events_before), kinds.end()),
+                  c.status_kinds);
+        drop_kept_connections();
+    }
 }
 
 struct OrderCase {
