@@ -333,6 +333,8 @@ TEST(UploadFileToSend, IsJudgedByTheBytesReadAndNeverReadFarPastTheLimit) {
         if (c.expected) {
             ASSERT_TRUE(bytes) << bytes.error().message();
             EXPECT_EQ(bytes->view().size(), *c.expected);
+        } else if (bytes) {
+            ADD_FAILURE() << bytes->view().size() << " bytes read instead of " << c.expected.error().message();
         } else {
             EXPECT_EQ(bytes.error(), AppError::file(c.expected.error().message(), path));
         }
