@@ -143,6 +143,7 @@ Result<void> logout(AppContext& context) {
         state.session.reset();
         state.active_graph.reset();
         state.graphs.clear();
+        state.latest_cancels.clear();
         ++state.sign_outs;
         return taken;
     });

@@ -15,6 +15,7 @@
 
 #include "app/app_context.h"
 #include "commands/reply.h"
+#include "state/call_order.h"
 
 namespace corvane::binding {
 
@@ -112,15 +113,20 @@ struct is_awaitable : std::false_type {};
 template <typename T>
 struct is_awaitable<asio::awaitable<T>> : std::true_type {};
 
-using Command = std::function<asio::awaitable<Reply>(AppContext&, const Json& args)>;
+// A call's place among the calls comes from the dispatcher, not from the page.
+using Command = std::function<asio::awaitable<Reply>(AppContext&, CallOrder, const Json& args)>;
 
-// Binds a command body to its name and argument keys. The arguments are read
-// in the body's parameter order before it runs; the first one missing or of
-// the wrong JSON type rejects the call and the body never starts.
-template <typename R, typename... Params>
-Command bind(std::string_view name, std::array<std::string_view, sizeof...(Params)> keys,
-             R (*body)(AppContext&, Params...)) {
-    return [name, keys, body](AppContext& context, const Json& args) -> asio::awaitable<Reply> {
+template <typename... Params>
+inline constexpr bool kTakesCallOrder = false;
+template <typename... Params>
+inline constexpr bool kTakesCallOrder<CallOrder, Params...> = true;
+
+// The arguments are read in the parameter order of `run`'s Params before it
+// runs; the first one missing or of the wrong JSON type rejects the call and
+// `run` never starts.
+template <typename R, typename... Params, typename Run>
+Command bind_arguments(std::string_view name, std::array<std::string_view, sizeof...(Params)> keys, Run run) {
+    return [name, keys, run](AppContext& context, CallOrder order, const Json& args) -> asio::awaitable<Reply> {
         std::optional<Rejection> rejection;
         auto decoded = [&]<std::size_t... I>(std::index_sequence<I...>) {
             return std::tuple<std::optional<std::remove_cvref_t<Params>>...>{[&]() {
@@ -136,15 +142,34 @@ Command bind(std::string_view name, std::array<std::string_view, sizeof...(Param
         }(std::index_sequence_for<Params...>{});
         if (rejection) co_return *std::move(rejection);
 
-        auto run = [&]<std::size_t... I>(std::index_sequence<I...>) {
-            return body(context, *std::move(std::get<I>(decoded))...);
+        auto call = [&]<std::size_t... I>(std::index_sequence<I...>) {
+            return run(context, order, *std::move(std::get<I>(decoded))...);
         };
         if constexpr (is_awaitable<R>::value) {
-            co_return to_reply(co_await run(std::index_sequence_for<Params...>{}));
+            co_return to_reply(co_await call(std::index_sequence_for<Params...>{}));
         } else {
-            co_return to_reply(run(std::index_sequence_for<Params...>{}));
+            co_return to_reply(call(std::index_sequence_for<Params...>{}));
         }
     };
+}
+
+// Binds a command body to its name and argument keys, one key for each
+// parameter after the context.
+template <typename R, typename... Params>
+    requires(!kTakesCallOrder<Params...>)
+Command bind(std::string_view name, std::array<std::string_view, sizeof...(Params)> keys,
+             R (*body)(AppContext&, Params...)) {
+    return bind_arguments<R, Params...>(name, keys, [body](AppContext& context, CallOrder, Params... args) {
+        return body(context, std::forward<Params>(args)...);
+    });
+}
+
+// The same for a body that needs its call's place among the calls (see
+// CallOrder): that parameter comes first and has no key.
+template <typename R, typename... Params>
+Command bind(std::string_view name, std::array<std::string_view, sizeof...(Params)> keys,
+             R (*body)(AppContext&, CallOrder, Params...)) {
+    return bind_arguments<R, Params...>(name, keys, body);
 }
 
 }  // namespace corvane::binding

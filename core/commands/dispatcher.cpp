@@ -52,10 +52,13 @@ bool Dispatcher::call(std::string_view name, Json args, Responder respond) {
     if (found == commands_.end()) return false;
 
     const binding::Command& command = found->second;
+    // Numbered here, while the calls are still in the order they came: their
+    // tasks may start in any order.
+    const CallOrder order{++calls_made_};
     asio::co_spawn(
         context_.runtime.executor(),
-        [&command, &context = context_, args = std::move(args)]() -> asio::awaitable<Reply> {
-            co_return co_await command(context, args);
+        [&command, &context = context_, order, args = std::move(args)]() -> asio::awaitable<Reply> {
+            co_return co_await command(context, order, args);
         },
         [respond = std::move(respond), command_name = std::string(name)](std::exception_ptr failure, Reply reply) {
             if (failure) {

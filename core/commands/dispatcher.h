@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <string>
@@ -25,7 +26,9 @@ public:
     explicit Dispatcher(AppContext& context, CommandTable commands = standard_commands());
 
     // False when `name` is not one of the commands; the caller then rejects
-    // the call itself, with `unknown_command_rejection`.
+    // the call itself, with `unknown_command_rejection`. Each call is given its
+    // place in the order the calls came (CallOrder), so a front end makes its
+    // calls from one thread, as the page's bridge and the headless loop do.
     bool call(std::string_view name, Json args, Responder respond);
 
     static Rejection unknown_command_rejection(std::string_view name);
@@ -33,6 +36,7 @@ public:
 private:
     AppContext& context_;
     CommandTable commands_;
+    std::uint64_t calls_made_ = 0;  // only the calling thread touches it
 };
 
 }  // namespace corvane

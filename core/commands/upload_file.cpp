@@ -42,6 +42,12 @@ Result<UploadResult> report_failure(AppContext& context, const std::string& name
     return std::unexpected(std::move(error));
 }
 
+// The page stopped it and knows as much: no "failed" for a choice.
+Result<UploadResult> report_cancelled(const std::string& name, const std::string& file_path) {
+    log::info("upload_cancelled", {{"filename", name}});
+    return std::unexpected(AppError::cancelled(upload_service::local_file_name(file_path)));
+}
+
 struct UploadPlan {
     BackendConnection connection;
     std::optional<std::string> graph_id;  // none: the backend's own default
@@ -70,7 +76,8 @@ Result<UploadPlan> plan_upload(AppContext& context) {
 
 }  // namespace
 
-asio::awaitable<Result<UploadResult>> upload_file(AppContext& context, std::string file_path, bool window_visible) {
+asio::awaitable<Result<UploadResult>> upload_file(AppContext& context, CallOrder order, std::string file_path,
+                                                  bool window_visible) {
     const std::string name = command_file_name(file_path);
     if (auto started = emit_status(context, UploadStatusEvent::started(name)); !started) {
         co_return std::unexpected(started.error());
@@ -80,8 +87,10 @@ asio::awaitable<Result<UploadResult>> upload_file(AppContext& context, std::stri
 
     // Known to cancel_upload from here on, so a cancel that comes while the
     // session or the graphs are fetched still stops the upload before it sends.
-    Result<UploadInFlight> in_flight = UploadInFlight::start(context.state, file_path);
+    Result<UploadInFlight> in_flight = UploadInFlight::start(context.state, order, file_path);
     if (!in_flight) co_return std::unexpected(in_flight.error());
+    // The page's cancel came first to run: nothing is fetched, read or sent.
+    if (in_flight->cancellation()->cancelled()) co_return report_cancelled(name, file_path);
     const upload_service::UploadHooks hooks =
         progress_event_hooks(context.app, name, file_path, in_flight->cancellation());
     const upload_service::RetryWait pause = [cancellation = in_flight->cancellation()](std::chrono::milliseconds delay) {
@@ -112,11 +121,10 @@ asio::awaitable<Result<UploadResult>> upload_file(AppContext& context, std::stri
                                                        pause, hooks);
     }
 
-    if (!outcome && (outcome.error().kind() == AppError::Kind::Cancelled || hooks.cancelled())) {
-        // The page stopped it and knows as much: no "failed" for a choice.
-        log::info("upload_cancelled", {{"filename", name}});
-        co_return std::unexpected(AppError::cancelled(upload_service::local_file_name(file_path)));
-    }
+    // The service tells a cancel from the answer to a request that had gone
+    // out whole before it: the backend may have kept that file, so such an
+    // answer is reported like any other.
+    if (!outcome && outcome.error().kind() == AppError::Kind::Cancelled) co_return report_cancelled(name, file_path);
     if (!outcome) co_return report_failure(context, name, std::move(outcome).error());
     log::info("upload_completed", {{"filename", outcome->filename},
                                    {"file_id", outcome->file_id},

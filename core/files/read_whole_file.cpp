@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -66,7 +67,7 @@ FileBytes& FileBytes::operator=(FileBytes&& other) noexcept {
     return *this;
 }
 
-Result<FileBytes> read_whole_file(const LocalPath& path) {
+Result<FileBytes> read_whole_file(const LocalPath& path, std::size_t max_bytes) {
     const UniqueFd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (!file) return std::unexpected(from_io_error(last_error()));
     struct stat info {};
@@ -74,15 +75,17 @@ Result<FileBytes> read_whole_file(const LocalPath& path) {
 
     FileBytes bytes;
     // One spare byte notices a file that grew since its size was taken.
-    bytes.capacity_ = static_cast<std::size_t>(info.st_size > 0 ? info.st_size : 0) + 1;
+    const std::size_t size_on_disk = static_cast<std::size_t>(info.st_size > 0 ? info.st_size : 0);
+    bytes.capacity_ = std::max<std::size_t>(std::min(size_on_disk + 1, max_bytes), 1);
     bytes.data_ = allocate_buffer(bytes.capacity_);
     if (!bytes.data_) return std::unexpected(from_io_error(std::make_error_code(std::errc::not_enough_memory)));
-    for (;;) {
+    while (bytes.size_ < max_bytes) {
         if (bytes.size_ == bytes.capacity_) {
-            char* grown = enlarge_buffer(bytes.data_, bytes.capacity_, bytes.capacity_ * 2);
+            const std::size_t larger = std::min(bytes.capacity_ * 2, max_bytes);
+            char* grown = enlarge_buffer(bytes.data_, bytes.capacity_, larger);
             if (grown == nullptr) return std::unexpected(from_io_error(last_error()));
             bytes.data_ = grown;
-            bytes.capacity_ *= 2;
+            bytes.capacity_ = larger;
         }
         const ssize_t got = ::read(file.get(), bytes.data_ + bytes.size_, bytes.capacity_ - bytes.size_);
         if (got < 0) {

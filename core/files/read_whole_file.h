@@ -24,15 +24,17 @@ public:
     std::string_view view() const { return {data_, size_}; }
 
 private:
-    friend Result<FileBytes> read_whole_file(const LocalPath& path);
+    friend Result<FileBytes> read_whole_file(const LocalPath& path, std::size_t max_bytes);
 
     char* data_ = nullptr;
     std::size_t size_ = 0;
     std::size_t capacity_ = 0;
 };
 
-// The file's bytes as they are on disk at the moment of reading. Failures are
-// the input/output conversion (a File error with an empty path).
-Result<FileBytes> read_whole_file(const LocalPath& path);
+// The file's bytes as they are on disk at the moment of reading, but no more
+// than the first `max_bytes`: a file still being written holds no more memory
+// than that, whatever it grows to. Failures are the input/output conversion
+// (a File error with an empty path).
+Result<FileBytes> read_whole_file(const LocalPath& path, std::size_t max_bytes);
 
 }  // namespace corvane

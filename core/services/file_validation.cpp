@@ -65,19 +65,24 @@ Result<std::uint64_t> validate_file(const LocalPath& file) {
     // is trusted for the size.
     const Result<std::uint64_t> size = size_from_metadata(file);
     if (!size) return std::unexpected(size.error());
-    if (*size == 0) return std::unexpected(AppError::file("This file is empty.", path));
-    if (*size > kMaxUploadBytes) {
-        return std::unexpected(AppError::file("This file is too large (" +
-                                                  std::to_string(whole_megabytes_rounded_up(*size)) +
-                                                  " MB). Maximum size is 50 MB.",
-                                              path));
-    }
+    if (const Result<void> allowed = validate_size(*size, path); !allowed) return std::unexpected(allowed.error());
     const std::string extension = to_lower_unicode(path_extension(path));
     if (!content_type_of_extension(extension)) {
         return std::unexpected(
             AppError::file("." + extension + " files aren't supported. Try PDF, DOCX, or images.", path));
     }
     return *size;
+}
+
+Result<void> validate_size(std::uint64_t size, const std::string& path) {
+    if (size == 0) return std::unexpected(AppError::file("This file is empty.", path));
+    if (size > kMaxUploadBytes) {
+        return std::unexpected(AppError::file("This file is too large (" +
+                                                  std::to_string(whole_megabytes_rounded_up(size)) +
+                                                  " MB). Maximum size is 50 MB.",
+                                              path));
+    }
+    return {};
 }
 
 std::span<const std::pair<std::string_view, std::string_view>> accepted_file_types() { return kContentTypes; }

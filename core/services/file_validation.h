@@ -19,6 +19,11 @@ inline constexpr std::uint64_t kMaxUploadBytes = 50ull * 1024 * 1024;
 // the user why not. Opens nothing and logs nothing.
 Result<std::uint64_t> validate_file(const LocalPath& path);
 
+// validate_file's rules for the size alone: nothing, or more than
+// kMaxUploadBytes, is the File error that tells the user why not. The upload
+// judges the bytes it read by them too, as a file may change after validation.
+Result<void> validate_size(std::uint64_t size, const std::string& path);
+
 // Every file type the app uploads: its extension (lower case) and the content
 // type it is sent with. Also what the desktop is told the app opens.
 std::span<const std::pair<std::string_view, std::string_view>> accepted_file_types();

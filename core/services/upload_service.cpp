@@ -10,7 +10,6 @@
 
 #include "errors/conversions.h"
 #include "files/path_name.h"
-#include "files/read_whole_file.h"
 #include "log/log.h"
 #include "services/file_validation.h"
 #include "services/http/header_line.h"
@@ -63,11 +62,15 @@ bool is_retryable(const AppError& error) {
 }
 
 // Counts the file's own bytes out of the body's, and lets a cancellation
-// stop the body mid-way.
+// stop the body mid-way. Once the whole body is out the backend may keep the
+// file, so a cancel no longer aborts and the answer decides; `sent_whole`
+// records that the body got that far.
 std::function<bool(std::uint64_t)> body_watcher(const UploadHooks& hooks, std::uint64_t framing_before_file,
-                                                std::uint64_t file_size) {
-    return [&hooks, framing_before_file, file_size](std::uint64_t body_bytes_sent) {
-        if (hooks.cancelled()) return false;
+                                                std::uint64_t file_size, std::uint64_t body_size,
+                                                bool& sent_whole) {
+    return [&hooks, framing_before_file, file_size, body_size, &sent_whole](std::uint64_t body_bytes_sent) {
+        if (body_bytes_sent >= body_size) sent_whole = true;
+        if (hooks.cancelled() && !sent_whole) return false;
         if (hooks.on_bytes_sent) {
             const std::uint64_t past_framing =
                 body_bytes_sent > framing_before_file ? body_bytes_sent - framing_before_file : 0;
@@ -77,9 +80,11 @@ std::function<bool(std::uint64_t)> body_watcher(const UploadHooks& hooks, std::u
     };
 }
 
+// `sent_whole` tells afterwards whether the whole body went out.
 Result<HttpResponse> send_upload_request(const HttpClient& http, std::string url, std::string_view endpoint,
                                          std::string_view access_token, const FileToSend& file,
-                                         const UploadTarget& target, const UploadHooks& hooks) {
+                                         const UploadTarget& target, const UploadHooks& hooks, bool& sent_whole) {
+    sent_whole = false;
     const Result<SingleFileForm> form = encode_single_file_form("file", file.name, file.content_type, file.bytes);
     if (!form) return std::unexpected(form.error());
 
@@ -100,24 +105,26 @@ Result<HttpResponse> send_upload_request(const HttpClient& http, std::string url
     request.body = form->preamble;
     request.body_pieces = {file.bytes, form->epilogue};
     if (hooks.on_bytes_sent || hooks.cancellation) {
-        request.on_body_sent = body_watcher(hooks, form->preamble.size(), file.bytes.size());
+        const std::uint64_t body_size = form->preamble.size() + file.bytes.size() + form->epilogue.size();
+        request.on_body_sent = body_watcher(hooks, form->preamble.size(), file.bytes.size(), body_size, sent_whole);
     }
     if (hooks.on_sending_started) hooks.on_sending_started(file.bytes.size());
 
     Result<HttpResponse> response = http.send(request);
-    if (!response && hooks.cancelled()) return std::unexpected(AppError::cancelled(std::string(file.name)));
     if (!response) return response;
     log::info("upload_http_response",
               {{"endpoint", endpoint}, {"status", response->status}, {"graph_id", target.label()}});
     return response;
 }
 
+// `sent_whole` as for the last request sent.
 Result<UploadResult> upload_once(const HttpClient& http, std::string_view base_url, std::string_view access_token,
-                                 const FileToSend& file, const UploadTarget& target, const UploadHooks& hooks) {
+                                 const FileToSend& file, const UploadTarget& target, const UploadHooks& hooks,
+                                 bool& sent_whole) {
     Result<HttpResponse> response;
     for (std::string_view route : kUploadRoutes) {
         response = send_upload_request(http, std::string(base_url) + std::string(route), route, access_token, file,
-                                       target, hooks);
+                                       target, hooks, sent_whole);
         if (!response || response->status != 404) break;
         if (hooks.cancelled()) return std::unexpected(AppError::cancelled(std::string(file.name)));
     }
@@ -143,6 +150,35 @@ Result<UploadResult> upload_once(const HttpClient& http, std::string_view base_u
     };
 }
 
+// upload_file's work up to its outcome; `sent_whole` as for the last request sent.
+asio::awaitable<Result<UploadResult>> prepare_and_send(const HttpClient& http, const std::string& base_url,
+                                                       const std::string& access_token, const LocalPath& path,
+                                                       const std::optional<std::string>& graph_id,
+                                                       const RetryWait& wait, const UploadHooks& hooks,
+                                                       const std::string& name, bool& sent_whole) {
+    if (const Result<std::uint64_t> valid = validate_file(path); !valid) co_return std::unexpected(valid.error());
+    const Result<FileBytes> bytes = read_file_to_send(path);
+    if (!bytes) co_return std::unexpected(bytes.error());
+    const std::string_view content_type = content_type_for(path.text()).value_or("");
+    const UploadTarget target = target_for(graph_id);
+    log::info("upload_prepared", {{"filename", name},
+                                  {"size_bytes", bytes->view().size()},
+                                  {"mime", content_type},
+                                  {"graph_id", target.label()}});
+
+    const FileToSend file{.bytes = bytes->view(), .name = name, .content_type = content_type};
+    for (int attempt = 1;; ++attempt) {
+        if (hooks.cancelled()) co_return std::unexpected(AppError::cancelled(name));
+        Result<UploadResult> outcome = upload_once(http, base_url, access_token, file, target, hooks, sent_whole);
+        if (outcome || hooks.cancelled() || !is_retryable(outcome.error()) || attempt == kMaxAttempts) {
+            co_return outcome;
+        }
+        log::warn("upload_retrying",
+                  {{"filename", name}, {"attempt", attempt}, {"message", outcome.error().user_message()}});
+        co_await wait(retry_delay_before(attempt + 1));
+    }
+}
+
 }  // namespace
 
 std::chrono::milliseconds retry_delay_before(int next_attempt) {
@@ -163,30 +199,28 @@ std::string local_file_name(std::string_view path) {
     return std::string(*name);
 }
 
+Result<FileBytes> read_file_to_send(const LocalPath& path) {
+    Result<FileBytes> bytes = read_whole_file(path, static_cast<std::size_t>(kMaxUploadBytes) + 1);
+    if (!bytes) return bytes;
+    if (const Result<void> allowed = validate_size(bytes->view().size(), path.text()); !allowed) {
+        return std::unexpected(allowed.error());
+    }
+    return bytes;
+}
+
 asio::awaitable<Result<UploadResult>> upload_file(const HttpClient& http, std::string base_url,
                                                   std::string access_token, LocalPath path,
                                                   std::optional<std::string> graph_id, RetryWait wait,
                                                   UploadHooks hooks) {
     const std::string name = local_file_name(path.text());
-    const Result<std::uint64_t> size = validate_file(path);
-    if (!size) co_return std::unexpected(size.error());
-    const Result<FileBytes> bytes = read_whole_file(path);
-    if (!bytes) co_return std::unexpected(bytes.error());
-    const std::string_view content_type = content_type_for(path.text()).value_or("");
-    const UploadTarget target = target_for(graph_id);
-    log::info("upload_prepared",
-              {{"filename", name}, {"size_bytes", *size}, {"mime", content_type}, {"graph_id", target.label()}});
-
-    const FileToSend file{.bytes = bytes->view(), .name = name, .content_type = content_type};
-    for (int attempt = 1;; ++attempt) {
-        if (hooks.cancelled()) co_return std::unexpected(AppError::cancelled(name));
-        Result<UploadResult> outcome = upload_once(http, base_url, access_token, file, target, hooks);
-        if (!outcome && hooks.cancelled()) co_return std::unexpected(AppError::cancelled(name));
-        if (outcome || !is_retryable(outcome.error()) || attempt == kMaxAttempts) co_return outcome;
-        log::warn("upload_retrying",
-                  {{"filename", name}, {"attempt", attempt}, {"message", outcome.error().user_message()}});
-        co_await wait(retry_delay_before(attempt + 1));
-    }
+    bool sent_whole = false;
+    Result<UploadResult> outcome =
+        co_await prepare_and_send(http, base_url, access_token, path, graph_id, wait, hooks, name, sent_whole);
+    // Short of a whole body the backend cannot have kept the file, so after a
+    // cancel any failure is the cancel. Once the body was out, the answer is
+    // the outcome: the backend may have kept the file.
+    if (!outcome && hooks.cancelled() && !sent_whole) co_return std::unexpected(AppError::cancelled(name));
+    co_return outcome;
 }
 
 }  // namespace corvane::upload_service

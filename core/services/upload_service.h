@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "files/local_path.h"
+#include "files/read_whole_file.h"
 #include "models/upload.h"
 #include "services/http/http_client.h"
 #include "services/upload_cancellation.h"
@@ -37,7 +38,9 @@ struct UploadHooks {
     std::function<void(std::uint64_t sent_bytes, std::uint64_t total_bytes)> on_bytes_sent;
     // Once set, the request in flight is aborted, no further request or
     // attempt is made, and a failure comes back as AppError::cancelled. A
-    // success the backend already gave still stands.
+    // success the backend already gave still stands, and so does any answer
+    // to a request whose whole body had gone out before the cancel: the
+    // backend may have kept the file, so a failure is reported as it came.
     std::shared_ptr<const UploadCancellation> cancellation;
 
     bool cancelled() const { return cancellation && cancellation->cancelled(); }
@@ -46,6 +49,12 @@ struct UploadHooks {
 // The file's name as the backend and the user's errors see it: the path's
 // last component, or "unnamed" when there is none or it is not valid UTF-8.
 std::string local_file_name(std::string_view path);
+
+// The bytes to send of a file that validate_file passed. It may have changed
+// since (still being written, or cut short): what was read is judged again by
+// the same rules, and the read stops one byte past the limit however far the
+// file grows.
+Result<FileBytes> read_file_to_send(const LocalPath& path);
 
 // Validates the file, reads it once, and sends it to the graph (none, or
 // "default", means the backend's own choice) in up to three attempts while

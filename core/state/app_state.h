@@ -13,10 +13,18 @@
 #include "models/graph.h"
 #include "services/http/http_client.h"
 #include "state/archive_entry.h"
+#include "state/call_order.h"
 
 namespace corvane {
 
 class UploadCancellation;
+
+// An upload that cancel_upload can stop, with the place of the call that
+// asked for it.
+struct UploadRegistration {
+    CallOrder order;
+    std::shared_ptr<UploadCancellation> cancellation;
+};
 
 // The one shared, mutable record of the running core. Lives in memory only,
 // behind the one lock of SharedState.
@@ -32,7 +40,10 @@ struct AppState {
     // Shared, not copied: every holder of the pointer uses the same connections.
     std::shared_ptr<const HttpClient> http_client;
     // The uploads that cancel_upload can stop, by the path the page gave.
-    std::multimap<std::string, std::shared_ptr<UploadCancellation>> uploads_in_flight;
+    std::multimap<std::string, UploadRegistration> uploads_in_flight;
+    // The latest cancel_upload of each path since sign-in. An upload asked for
+    // before it may start only after it has run, and is stopped then.
+    std::map<std::string, CallOrder, std::less<>> latest_cancels;
     // Where each file unpacked in this run came from, so that a list kept for
     // later can find it again once the unpacked copy is gone.
     std::map<std::string, ArchiveEntry, std::less<>> unpacked_from;

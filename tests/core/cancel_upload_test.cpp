@@ -9,9 +9,12 @@
 #include <atomic>
 #include <fstream>
 #include <future>
+#include <latch>
 #include <thread>
 
+#include "commands/auth.h"
 #include "commands/cancel_upload.h"
+#include "commands/dispatcher.h"
 #include "commands/upload.h"
 #include "fake_app_handle.h"
 #include "memory_credential_store.h"
@@ -103,14 +106,32 @@ protected:
         ASSERT_TRUE(state.with([&](AppState& s) { s.api_base_url = std::move(base_url); }));
     }
 
-    std::future<Result<UploadResult>> start_upload() {
-        return asio::co_spawn(runtime.executor(), commands::upload_file(context, path, true), asio::use_future);
+    // A test server takes seconds to stop while a connection is kept open to
+    // it, so the client that keeps them goes first.
+    void drop_kept_connections() {
+        ASSERT_TRUE(state.with([](AppState& s) { s.http_client = std::make_shared<const HttpClient>(); }));
+    }
+
+    // The place each call gets, in the order the test makes them, as the
+    // dispatcher gives it to the page's calls.
+    CallOrder next_order() { return CallOrder{++calls_made}; }
+
+    std::future<Result<UploadResult>> start_upload(const std::string& file) {
+        return asio::co_spawn(runtime.executor(), commands::upload_file(context, next_order(), file, true),
+                              asio::use_future);
+    }
+    std::future<Result<UploadResult>> start_upload() { return start_upload(path); }
+
+    std::string small_file() {
+        const std::string small = scratch / "small.pdf";
+        std::ofstream(small) << "%PDF-1.7 small";
+        return small;
     }
 
     // Cancels and says how long the upload took to give up.
     Clock::duration cancel_and_time(std::future<Result<UploadResult>>& upload) {
         const auto asked = Clock::now();
-        EXPECT_TRUE(commands::cancel_upload(context, path));
+        EXPECT_TRUE(commands::cancel_upload(context, next_order(), path));
         upload.wait_for(10s);
         return Clock::now() - asked;
     }
@@ -134,6 +155,16 @@ protected:
         return state.with([](AppState& s) { return s.uploads_in_flight.size(); }).value();
     }
 
+    std::size_t cancels_kept() {
+        return state.with([](AppState& s) { return s.latest_cancels.size(); }).value();
+    }
+
+    std::size_t upload_requests(const testing::TestHttpServer& backend) const {
+        std::size_t count = 0;
+        for (const auto& request : backend.requests()) count += request.target == "/api/v1/files/upload";
+        return count;
+    }
+
     template <typename Condition>
     static bool eventually(Condition condition) {
         for (auto end = Clock::now() + 10s; Clock::now() < end; std::this_thread::sleep_for(10ms)) {
@@ -142,6 +173,7 @@ protected:
         return false;
     }
 
+    std::uint64_t calls_made = 0;
     testing::ScratchDirectory scratch;
     std::string path = scratch / "big.pdf";
     testing::TestHttpServer graphs;
@@ -202,28 +234,164 @@ TEST_F(CancelUploadTest, DuringTheWaitBetweenAttemptsEndsTheWaitAndTheUpload) {
 }
 
 TEST_F(CancelUploadTest, OfAPathThatIsNotUploadingChangesNothing) {
-    auto report = commands::UploadInFlight::start(state, scratch / "report.pdf");
+    auto report = commands::UploadInFlight::start(state, next_order(), scratch / "report.pdf");
     ASSERT_TRUE(report);
 
-    EXPECT_TRUE(commands::cancel_upload(context, scratch / "other.pdf"));
-    EXPECT_TRUE(commands::cancel_upload(context, ""));
+    EXPECT_TRUE(commands::cancel_upload(context, next_order(), scratch / "other.pdf"));
+    EXPECT_TRUE(commands::cancel_upload(context, next_order(), ""));
     EXPECT_FALSE(report->cancellation()->cancelled());
 
-    EXPECT_TRUE(commands::cancel_upload(context, scratch / "report.pdf"));
+    EXPECT_TRUE(commands::cancel_upload(context, next_order(), scratch / "report.pdf"));
     EXPECT_TRUE(report->cancellation()->cancelled());
 }
 
 TEST_F(CancelUploadTest, AnUploadIsForgottenOnceItEnds) {
     {
-        auto first = commands::UploadInFlight::start(state, path);
-        auto second = commands::UploadInFlight::start(state, path);  // the same path twice at once
+        auto first = commands::UploadInFlight::start(state, next_order(), path);
+        auto second = commands::UploadInFlight::start(state, next_order(), path);  // the same path twice at once
         ASSERT_TRUE(first && second);
         EXPECT_EQ(uploads_in_flight(), 2u);
-        EXPECT_TRUE(commands::cancel_upload(context, path));
+        EXPECT_TRUE(commands::cancel_upload(context, next_order(), path));
         EXPECT_TRUE(first->cancellation()->cancelled());
         EXPECT_TRUE(second->cancellation()->cancelled());
     }
     EXPECT_EQ(uploads_in_flight(), 0u);
+}
+
+// The backend holds its answer until the test has cancelled, after the
+// whole file reached it: it may have kept the file, so its answer is the
+// outcome, and the user's cancel only stops any further attempt.
+TEST_F(CancelUploadTest, AfterTheWholeFileHasGoneOutTheAnswerDecides) {
+    struct Case {
+        const char* what;
+        int status;
+        std::string body;
+        Result<UploadResult> expected;
+        std::vector<std::string> status_kinds;
+    };
+    const Case cases[] = {
+        {"kept", 201, R"({"file_id":"f1","original_name":"small.pdf","size_bytes":14})",
+         UploadResult{.file_id = "f1", .filename = "small.pdf", .size_bytes = 14, .graph_id = "g1", .node_key = {}},
+         {"started", "complete"}},
+        {"refused", 503, "",
+         std::unexpected(
+             AppError::upload("Something went wrong on our end. Try again in a moment.", "small.pdf", true)),
+         {"started", "failed"}},
+    };
+    const std::string file = small_file();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        testing::TestHttpServer backend;
+        backend.on_get("/api/v1/graphs", testing::respond_json(200, kGraphs));
+        std::atomic<bool> cancelled = false;
+        std::promise<void> body_received;
+        backend.on_post("/api/v1/files/upload",
+                        testing::respond_when([&cancelled] { return cancelled.load(); }, body_received,
+                                              testing::respond_json(c.status, c.body)));
+        ASSERT_TRUE(state.with([&](AppState& s) {
+            s.graphs.clear();
+            s.active_graph.reset();
+        }));
+        use_backend(backend.base_url());
+        const std::size_t events_before = status_kinds().size();
+
+        auto upload = start_upload(file);
+        body_received.get_future().wait();
+        EXPECT_TRUE(commands::cancel_upload(context, next_order(), file));
+        cancelled = true;
+
+        ASSERT_EQ(upload.wait_for(10s), std::future_status::ready);
+        EXPECT_EQ(upload.get(), c.expected);
+        EXPECT_EQ(upload_requests(backend), 1u) << "a cancelled upload is not tried again";
+        const std::vector<std::string> kinds = status_kinds();
+        EXPECT_EQ(std::vector(kinds.begin() + static_cast<std::ptrdiff_t>(events_before), kinds.end()),
+                  c.status_kinds);
+        drop_kept_connections();
+    }
+}
+
+struct OrderCase {
+    const char* what;
+    bool cancel_runs_first;
+    std::uint64_t upload_order;
+    std::uint64_t cancel_order;
+    bool stopped;
+};
+
+// Calls run as tasks on the worker pool, so a cancel's task may run before
+// the task of the upload it was meant for, or long after that upload ended.
+TEST_F(CancelUploadTest, StopsTheUploadsAskedForBeforeItWhicheverTaskRunsFirst) {
+    const OrderCase cases[] = {
+        {"upload running, then its cancel", false, 1, 2, true},
+        {"cancel runs before the upload asked for first", true, 1, 2, true},
+        {"a later upload running, then an old cancel", false, 2, 1, false},
+        {"an old cancel, then a later upload", true, 2, 1, false},
+    };
+    for (const OrderCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string file = scratch / (std::string(c.what) + ".pdf");
+        const auto cancel = [&] { EXPECT_TRUE(commands::cancel_upload(context, CallOrder{c.cancel_order}, file)); };
+        if (c.cancel_runs_first) cancel();
+        auto upload = commands::UploadInFlight::start(state, CallOrder{c.upload_order}, file);
+        ASSERT_TRUE(upload);
+        if (!c.cancel_runs_first) cancel();
+        EXPECT_EQ(upload->cancellation()->cancelled(), c.stopped);
+    }
+}
+
+// Holds every upload's task back until the test lets it go, as a pool whose
+// workers are all busy would.
+std::latch* g_uploads_held = nullptr;
+
+asio::awaitable<Result<UploadResult>> held_upload(AppContext& context, CallOrder order, std::string file_path,
+                                                  bool window_visible) {
+    g_uploads_held->wait();
+    co_return co_await commands::upload_file(context, order, std::move(file_path), window_visible);
+}
+
+TEST_F(CancelUploadTest, ACancelThatRunsBeforeItsUploadStartsStillStopsItButNoLaterOne) {
+    testing::TestHttpServer backend;
+    backend.on_get("/api/v1/graphs", testing::respond_json(200, kGraphs));
+    backend.on_post("/api/v1/files/upload", testing::respond_json(201, R"({"file_id":"f1"})"));
+    use_backend(backend.base_url());
+    std::latch uploads_held(1);
+    g_uploads_held = &uploads_held;
+    CommandTable commands = standard_commands();
+    commands["upload_file"] = binding::bind("upload_file", {"filePath", "windowVisible"}, &held_upload);
+    Dispatcher dispatcher(context, std::move(commands));
+    const std::string file = small_file();
+    const Json upload_args{{"filePath", file}, {"windowVisible", true}};
+    const auto call = [&dispatcher](std::string_view name, Json args) {
+        auto replied = std::make_shared<std::promise<Reply>>();
+        EXPECT_TRUE(dispatcher.call(name, std::move(args), [replied](Reply reply) { replied->set_value(reply); }));
+        return replied->get_future();
+    };
+
+    auto first_upload = call("upload_file", upload_args);
+    auto cancel = call("cancel_upload", {{"filePath", file}});
+    EXPECT_EQ(cancel.get(), Reply(Json(nullptr)));
+    uploads_held.count_down();
+    EXPECT_EQ(first_upload.get(), Reply(AppError::cancelled("small.pdf")));
+    EXPECT_EQ(upload_requests(backend), 0u) << "sent after its cancel was answered";
+
+    // That cancel came too late for anything else: the next upload of the
+    // same file goes.
+    auto second_upload = call("upload_file", upload_args);
+    const Reply second = second_upload.get();
+    ASSERT_TRUE(std::holds_alternative<Json>(second));
+    EXPECT_EQ(std::get<Json>(second)["file_id"], "f1");
+    EXPECT_EQ(upload_requests(backend), 1u);
+    EXPECT_THAT(status_kinds(), ::testing::ElementsAre("started", "started", "complete"));
+    g_uploads_held = nullptr;
+    drop_kept_connections();
+}
+
+TEST_F(CancelUploadTest, ASignOutForgetsTheCancelsItKept) {
+    ASSERT_TRUE(commands::cancel_upload(context, next_order(), scratch / "a.pdf"));
+    ASSERT_TRUE(commands::cancel_upload(context, next_order(), scratch / "b.pdf"));
+    EXPECT_EQ(cancels_kept(), 2u);
+    ASSERT_TRUE(commands::logout(context));
+    EXPECT_EQ(cancels_kept(), 0u);
 }
 
 TEST(UploadCancellationPause, LastsItsWholeDelayUnlessCancelled) {

@@ -99,6 +99,31 @@ TEST_F(DispatcherTest, ResultsBecomeJsonAndErrorsTheirObjects) {
     EXPECT_EQ(call(dispatcher, "awaited", {{"flag", false}}), Reply(Json(true)));
 }
 
+Result<std::vector<std::uint64_t>> place_and_paths(AppContext&, CallOrder order, std::vector<std::string> paths) {
+    return std::vector<std::uint64_t>{order.position, paths.size()};
+}
+
+TEST_F(DispatcherTest, EachCallIsGivenItsPlaceInTheOrderTheCallsCame) {
+    Dispatcher dispatcher(context, {
+        {"place", binding::bind("place", {"paths"}, &place_and_paths)},
+        {"echo_paths", binding::bind("echo_paths", {"paths"}, &echo_paths)},
+    });
+    // Made one after another without waiting, as the page makes them: their
+    // tasks may start in any order, their places may not.
+    std::vector<std::promise<Reply>> replies(4);
+    const char* names[] = {"place", "echo_paths", "place", "place"};
+    for (std::size_t i = 0; i < replies.size(); ++i) {
+        ASSERT_TRUE(dispatcher.call(names[i], {{"paths", Json::array({"/a"})}},
+                                    [&reply = replies[i]](Reply r) { reply.set_value(std::move(r)); }));
+    }
+    EXPECT_EQ(replies[0].get_future().get(), Reply(Json{1, 1}));
+    EXPECT_EQ(replies[1].get_future().get(), Reply(Json{"/a"}));
+    EXPECT_EQ(replies[2].get_future().get(), Reply(Json{3, 1}));
+    EXPECT_EQ(replies[3].get_future().get(), Reply(Json{4, 1}));
+    EXPECT_EQ(call(dispatcher, "place", {{"path", "/a"}}),
+              Reply(Rejection{"Command place is missing the argument paths."}));
+}
+
 std::latch* g_both_inside = nullptr;
 
 Result<bool> meet_the_other_call(AppContext&) {

@@ -43,9 +43,18 @@ TEST(ErrorConversions, HttpClientErrorsSplitIntoUnreachableAndInterrupted) {
     const std::pair<CURLcode, std::string> cases[] = {
         {CURLE_OPERATION_TIMEDOUT, unreachable}, {CURLE_COULDNT_CONNECT, unreachable},
         {CURLE_COULDNT_RESOLVE_HOST, unreachable}, {CURLE_COULDNT_RESOLVE_PROXY, unreachable},
+        {CURLE_PROXY, unreachable},
         {CURLE_SSL_CONNECT_ERROR, unreachable}, {CURLE_PEER_FAILED_VERIFICATION, unreachable},
+        {CURLE_SSL_CIPHER, unreachable}, {CURLE_SSL_ISSUER_ERROR, unreachable},
+        {CURLE_SSL_PINNEDPUBKEYNOTMATCH, unreachable}, {CURLE_SSL_INVALIDCERTSTATUS, unreachable},
+        {CURLE_SSL_CACERT_BADFILE, unreachable}, {CURLE_SSL_CRL_BADFILE, unreachable},
+        {CURLE_SSL_CERTPROBLEM, unreachable}, {CURLE_SSL_CLIENTCERT, unreachable},
+        {CURLE_SSL_ENGINE_NOTFOUND, unreachable}, {CURLE_SSL_ENGINE_SETFAILED, unreachable},
+        {CURLE_SSL_ENGINE_INITFAILED, unreachable},
         {CURLE_RECV_ERROR, interrupted}, {CURLE_SEND_ERROR, interrupted},
-        {CURLE_PARTIAL_FILE, interrupted},
+        {CURLE_PARTIAL_FILE, interrupted}, {CURLE_GOT_NOTHING, interrupted},
+        {CURLE_WEIRD_SERVER_REPLY, interrupted}, {CURLE_HTTP2_STREAM, interrupted},
+        {CURLE_ABORTED_BY_CALLBACK, interrupted}, {CURLE_SSL_SHUTDOWN_FAILED, interrupted},
         {CURLE_TOO_MANY_REDIRECTS, interrupted}, {CURLE_WRITE_ERROR, interrupted},
     };
     for (const auto& [code, message] : cases) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <set>
 #include <thread>
 
 #include "network_errors.h"
@@ -109,6 +110,33 @@ TEST(HttpClient, HandlesAreReusedWithNothingLeftOverFromTheLastRequest) {
     EXPECT_EQ(second.body, "");
 }
 
+TEST(HttpClient, RequestsOneAfterAnotherReuseOneConnectionFromAnyThread) {
+    // Uploads run on whichever worker is free, so the next request may come
+    // from another thread than the last one; it should still find the
+    // connection kept alive. Fewer requests than the server serves on one.
+    constexpr int kRequests = 4;
+    for (const bool thread_per_request : {false, true}) {
+        SCOPED_TRACE(thread_per_request ? "a thread for each request" : "one thread");
+        TestHttpServer server;
+        std::set<int> client_ports;  // one per connection
+        server.on_get("/ping", [&client_ports](const httplib::Request& request, httplib::Response& response) {
+            client_ports.insert(request.remote_port);
+            response.status = 204;
+        });
+        const HttpClient client;
+        for (int i = 0; i < kRequests; ++i) {
+            const auto ping = [&] { EXPECT_EQ(client.send(http_get(server.base_url() + "/ping"))->status, 204); };
+            if (thread_per_request) {
+                std::thread(ping).join();
+            } else {
+                ping();
+            }
+        }
+        ASSERT_EQ(server.requests().size(), static_cast<std::size_t>(kRequests));
+        EXPECT_EQ(client_ports.size(), 1u);
+    }
+}
+
 TEST(HeaderLine, RefusesAnyControlCharacterAndSendsAnEmptyValue) {
     const std::pair<std::string, std::optional<std::string>> cases[] = {
         {"g1", "X-Graph-Id: g1"},
@@ -124,6 +152,19 @@ TEST(HeaderLine, RefusesAnyControlCharacterAndSendsAnEmptyValue) {
     for (const auto& [value, expected] : cases) EXPECT_EQ(header_line("X-Graph-Id", value), expected) << value;
     EXPECT_EQ(bearer_header("tok"), "Authorization: Bearer tok");
     EXPECT_EQ(bearer_header("tok\r\n"), std::nullopt);
+}
+
+TEST(HeaderLine, RefusesAValueOfOnlyBlanksWhichCurlWouldLeaveOut) {
+    const std::pair<std::string, std::optional<std::string>> cases[] = {
+        {" ", std::nullopt},
+        {"    ", std::nullopt},
+        {" \t", std::nullopt},
+        {"\t\t", std::nullopt},
+        {" \r\n ", std::nullopt},
+        {"g 1", "X-Graph-Id: g 1"},
+        {"\xC2\xA0", "X-Graph-Id: \xC2\xA0"},  // a no-break space is text to curl and to HTTP
+    };
+    for (const auto& [value, expected] : cases) EXPECT_EQ(header_line("X-Graph-Id", value), expected) << value;
 }
 
 TEST(HttpClient, AServerThatGoesSilentTimesOutInsteadOfHanging) {

@@ -276,7 +276,7 @@ TEST_F(PendingUploadsCommandTest, AFileSentIsLeftOutBeforeTheListIsSavedAgain) {
     backend.on_get("/api/v1/graphs", testing::respond_json(200, R"({"items":[{"id":"g1","name":"Work","is_default":true}]})"));
     backend.on_post("/api/v1/files/upload", testing::respond_json(201, R"({"file_id":"f1"})"));
     const auto upload = [this](const std::string& path) {
-        return testing::run_awaitable(commands::upload_file(context, path, true)).has_value();
+        return testing::run_awaitable(commands::upload_file(context, CallOrder{1}, path, true)).has_value();
     };
 
     // A front end that keeps no list (the headless one) leaves no notes.
@@ -416,7 +416,7 @@ TEST_F(ArchiveResumeTest, WhenTheArchiveIsGoneTooItsFilesFailAsNotFound) {
         s.graphs = {Graph{.id = "g1", .label = "Work", .is_default = true, .node_count = std::nullopt}};
         s.active_graph = s.graphs.front();
     }));
-    const auto sent = testing::run_awaitable(commands::upload_file(context, restored[0], true));
+    const auto sent = testing::run_awaitable(commands::upload_file(context, CallOrder{1}, restored[0], true));
     ASSERT_FALSE(sent);
     EXPECT_EQ(sent.error().message(), "File not found. It may have been moved or deleted.");
 }

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <fstream>
+#include <limits>
 #include <string>
 #include <thread>
 
@@ -20,10 +21,13 @@ std::string patterned_bytes(std::size_t size) {
     return bytes;
 }
 
-std::string read_text(const std::string& path) {
+constexpr std::size_t kMiB = std::size_t{1} << 20;
+constexpr std::size_t kNoLimit = std::numeric_limits<std::size_t>::max();
+
+std::string read_text(const std::string& path, std::size_t max_bytes = kNoLimit) {
     const Result<LocalPath> local = LocalPath::from_outside(path);
     EXPECT_TRUE(local);
-    Result<FileBytes> bytes = read_whole_file(*local);
+    Result<FileBytes> bytes = read_whole_file(*local, max_bytes);
     if (!bytes) {
         ADD_FAILURE() << "read failed";
         return {};
@@ -34,7 +38,6 @@ std::string read_text(const std::string& path) {
 TEST(ReadWholeFile, GivesEveryByteOfSmallAndLargeFiles) {
     // Small files are held on the heap and large ones in a mapping of their own;
     // the sizes sit on both sides of that line and of a page.
-    constexpr std::size_t kMiB = std::size_t{1} << 20;
     testing::ScratchDirectory scratch;
     for (const std::size_t size : {std::size_t{0}, std::size_t{1}, std::size_t{4095}, std::size_t{20'480},
                                    kMiB - 1, kMiB, kMiB + 1, 3 * kMiB + 17}) {
@@ -61,11 +64,40 @@ TEST(ReadWholeFile, KeepsReadingPastTheSizeItWasToldAcrossTheHeapAndMappingLine)
     EXPECT_TRUE(got == expected);
 }
 
+TEST(ReadWholeFile, StopsAtTheLimitItIsGiven) {
+    // A file that grew past what it may be holds no more memory than the
+    // limit, on the heap or in a mapping; one within it is read whole.
+    struct Case {
+        std::size_t size;
+        std::size_t max_bytes;
+        std::size_t expected;
+    };
+    const Case cases[] = {
+        {0, 1, 0},
+        {10, 4, 4},
+        {10, 10, 10},
+        {10, 11, 10},
+        {3 * kMiB + 17, kMiB + 1, kMiB + 1},
+        {3 * kMiB + 17, 2 * kMiB + 1, 2 * kMiB + 1},
+        {3 * kMiB + 17, 3 * kMiB + 18, 3 * kMiB + 17},
+    };
+    testing::ScratchDirectory scratch;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.size) + " bytes read with a limit of " + std::to_string(c.max_bytes));
+        const std::string whole = patterned_bytes(c.size);
+        const std::string path = scratch / "file";
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << whole;
+        const std::string got = read_text(path, c.max_bytes);
+        EXPECT_EQ(got.size(), c.expected);
+        EXPECT_TRUE(got == whole.substr(0, c.expected));
+    }
+}
+
 TEST(ReadWholeFile, AMissingFileIsAFileError) {
     testing::ScratchDirectory scratch;
     const Result<LocalPath> path = LocalPath::from_outside(scratch / "not-there.pdf");
     ASSERT_TRUE(path);
-    const Result<FileBytes> bytes = read_whole_file(*path);
+    const Result<FileBytes> bytes = read_whole_file(*path, kNoLimit);
     ASSERT_FALSE(bytes);
     EXPECT_EQ(bytes.error().kind(), AppError::Kind::File);
 }

@@ -61,7 +61,7 @@ protected:
     }
 
     Result<UploadResult> upload(const std::string& path, bool window_visible = true) {
-        return testing::run_awaitable(commands::upload_file(context, path, window_visible));
+        return testing::run_awaitable(commands::upload_file(context, CallOrder{1}, path, window_visible));
     }
 
     std::vector<std::string> asked(const std::string& target) const {
@@ -154,7 +154,8 @@ TEST_F(UploadCommandTest, EventsComeInTheOrderOfEachOutcome) {
         testing::FakeAppHandle events;
         AppContext fresh_context{fresh, events, runtime, credentials};
 
-        const auto result = testing::run_awaitable(commands::upload_file(fresh_context, c.path, c.window_visible));
+        const auto result =
+            testing::run_awaitable(commands::upload_file(fresh_context, CallOrder{1}, c.path, c.window_visible));
         if (c.expected) {
             EXPECT_TRUE(result);
         } else {
@@ -251,8 +252,9 @@ TEST_F(UploadCommandTest, FailuresBeforeTheUploadSendOnlyStarted) {
         testing::FakeAppHandle events;
         AppContext fresh_context{fresh, events, runtime, credentials};
 
-        EXPECT_EQ(testing::run_awaitable(commands::upload_file(fresh_context, scratch / "report.pdf", true)),
-                  std::unexpected(c.expected));
+        EXPECT_EQ(
+            testing::run_awaitable(commands::upload_file(fresh_context, CallOrder{1}, scratch / "report.pdf", true)),
+            std::unexpected(c.expected));
         EXPECT_THAT(statuses(events), ElementsAre(status("started", "report.pdf")));
         for (const auto& request : server.requests()) EXPECT_NE(request.target, kUpload);
     }

@@ -175,7 +175,7 @@ protected:
 TEST_F(UploadProgressEventsTest, ComeBetweenStartedAndCompleteFromZeroToTheWholeFile) {
     backend.on_post("/api/v1/files/upload", testing::respond_json(201, R"({"file_id":"f1"})"));
 
-    ASSERT_TRUE(testing::run_awaitable(commands::upload_file(context, path, true)));
+    ASSERT_TRUE(testing::run_awaitable(commands::upload_file(context, CallOrder{1}, path, true)));
 
     const auto events = app.events();
     ASSERT_GE(events.size(), 4u);
@@ -223,7 +223,7 @@ TEST_F(UploadProgressEventsTest, StartAgainFromZeroWheneverTheFileIsSentAgain) {
         testing::FakeAppHandle events;
         AppContext fresh_context{fresh, events, runtime, credentials};
 
-        ASSERT_TRUE(testing::run_awaitable(commands::upload_file(fresh_context, path, true)));
+        ASSERT_TRUE(testing::run_awaitable(commands::upload_file(fresh_context, CallOrder{1}, path, true)));
 
         const auto sendings = sendings_in(events);
         ASSERT_EQ(sendings.size(), 2u);

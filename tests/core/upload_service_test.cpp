@@ -5,9 +5,14 @@
 #include <asio/steady_timer.hpp>
 #include <asio/use_awaitable.hpp>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
+#include "files/unique_fd.h"
 #include "local_paths.h"
 #include "log_capture.h"
 #include "multipart_reader.h"
@@ -15,6 +20,7 @@
 #include "raw_http_recorder.h"
 #include "run_awaitable.h"
 #include "scratch_directory.h"
+#include "services/file_validation.h"
 #include "services/upload_service.h"
 #include "test_http_server.h"
 
@@ -248,13 +254,16 @@ TEST_F(UploadServiceTest, AnEmptyGraphIdIsStillSent) {
 }
 
 // A CR or LF would end the header line and let the rest pose as headers of its
-// own; no token or graph id of ours holds any control character.
+// own; no token or graph id of ours holds any control character. A graph id of
+// only blanks would be left out by curl, and the file would land in the
+// backend's default graph instead of the one chosen.
 TEST_F(UploadServiceTest, AGraphIdOrTokenThatCouldBreakAHeaderLineIsNeverSent) {
     server_.on_post(kV1, testing::respond_json(201, "{}"));
     const std::string path = file("a.pdf", "hello");
     const std::pair<std::string, std::string> cases[] = {
         {"tok\r\nX-Graph-Id: other", "g1"}, {"tok", "g1\r\nX-Admin: 1"}, {"tok", "g1\n"},
         {"tok", "g1\r"}, {"tok", std::string("g1\0x", 4)}, {"tok\x7F", "g1"}, {"tok", "g\t1"},
+        {"tok", " "}, {"tok", "   "}, {"tok", " \t "},
     };
     for (const auto& [token, graph_id] : cases) {
         SCOPED_TRACE(token + "|" + graph_id);
@@ -295,6 +304,53 @@ TEST_F(UploadServiceTest, AnUnreachableServerIsTriedThreeTimes) {
     }
     EXPECT_EQ(upload(file("a.pdf", "hello"), "g1", base_url), std::unexpected(kUnreachable));
     EXPECT_EQ(waits_, (std::vector{2000ms, 5000ms}));
+}
+
+// Validation judged the file a moment before it is read. One still being
+// written, or cut short since, is judged by the bytes that were read; a FIFO
+// plays a file that keeps growing, as it has no size to stop at.
+TEST(UploadFileToSend, IsJudgedByTheBytesReadAndNeverReadFarPastTheLimit) {
+    constexpr std::uint64_t kLimit = upload_service::kMaxUploadBytes;
+    const std::string too_large = "This file is too large (51 MB). Maximum size is 50 MB.";
+    testing::ScratchDirectory scratch;
+    struct Case {
+        std::string name;
+        std::uint64_t size;
+        Result<std::uint64_t> expected;  // File errors carry the path, filled in below
+    };
+    const Case cases[] = {
+        {"cut.pdf", 0, std::unexpected(AppError::file("This file is empty.", ""))},
+        {"exact.pdf", kLimit, kLimit},
+        {"over.pdf", kLimit + 1, std::unexpected(AppError::file(too_large, ""))},
+        {"far-over.pdf", 3 * kLimit, std::unexpected(AppError::file(too_large, ""))},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = scratch / c.name;
+        std::ofstream(path, std::ios::binary).close();
+        std::filesystem::resize_file(path, c.size);  // sparse: no disk written
+        const Result<FileBytes> bytes = upload_service::read_file_to_send(testing::local_path(path));
+        if (c.expected) {
+            ASSERT_TRUE(bytes) << bytes.error().message();
+            EXPECT_EQ(bytes->view().size(), *c.expected);
+        } else if (bytes) {
+            ADD_FAILURE() << bytes->view().size() << " bytes read instead of " << c.expected.error().message();
+        } else {
+            EXPECT_EQ(bytes.error(), AppError::file(c.expected.error().message(), path));
+        }
+    }
+
+    const std::string growing = scratch / "growing.pdf";
+    ASSERT_EQ(::mkfifo(growing.c_str(), 0600), 0);
+    // A reader that never reads keeps the pipe open once the upload stops
+    // reading, so the writer's last bytes wait in the pipe instead of failing.
+    const UniqueFd keeps_open(::open(growing.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    ASSERT_TRUE(keeps_open);
+    const std::size_t written = static_cast<std::size_t>(kLimit) + 1000;
+    std::thread writer([&] { std::ofstream(growing, std::ios::binary) << std::string(written, 'g'); });
+    const Result<FileBytes> bytes = upload_service::read_file_to_send(testing::local_path(growing));
+    writer.join();
+    EXPECT_EQ(bytes, std::unexpected(AppError::file(too_large, growing)));
 }
 
 TEST(UploadFileName, IsTheLastComponentOrUnnamed) {

@@ -17,6 +17,8 @@ using EasyHandle = std::unique_ptr<CURL, EasyHandleDeleter>;
 // request on a kept-alive loopback connection (curl builds a private multi
 // handle, with its wake-up socket pair, for each one), so every request after
 // the first of each concurrent thread reuses one, with its options reset.
+// Each handle keeps the connections it opened across that reset: they are how
+// requests reuse connections, and they go to one thread at a time with it.
 class EasyHandlePool {
 public:
     // Nothing when curl cannot allocate a handle.

@@ -113,7 +113,8 @@ HttpClient::HttpClient(HttpLimits limits) : limits_(limits) {
     curl_share_setopt(share, CURLSHOPT_USERDATA, this);
     curl_share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
     curl_share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
-    curl_share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_CONNECT);
+    // Connections are not shared: curl does not support one connection cache
+    // used from several threads. Each pooled handle keeps its own instead.
 }
 
 HttpClient::~HttpClient() = default;

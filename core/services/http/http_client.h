@@ -49,7 +49,9 @@ struct HttpLimits {
 };
 
 // The one HTTP client of the process. Requests made from any thread share its
-// connections, DNS answers and TLS sessions. Requests have no overall time
+// DNS answers and TLS sessions; a connection stays with the pooled handle that
+// opened it (see EasyHandlePool), so no two threads ever use it at once.
+// Requests have no overall time
 // limit, but a connection that cannot be made in 30 s or a transfer that stops
 // moving for 120 s fails as a time-out instead of hanging for ever.
 class HttpClient {
