@@ -39,7 +39,8 @@ function setLoginMessage(text, kind) {
   line.dataset.kind = kind;
 }
 
-// A failure is drawn in the error colour, everything else in the ready colour.
+// kind: 'error' marks a failure, so that a brief one can tell whether it is
+// still the text shown.
 export function setStatus(text, kind = 'ready') {
   const line = element('status-text');
   line.textContent = text;
