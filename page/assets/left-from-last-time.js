@@ -1,6 +1,7 @@
 // What an earlier run left unsent, as the resume panel offers it. A file of
 // the offer that the user sends by hand leaves it once sent, so that neither
 // Resume nor the saved list brings it back.
+import { setHiddenKeepingFocus } from './focus-refuge.js';
 import { uiState } from './state.js';
 
 const element = (id) => document.getElementById(id);
@@ -23,7 +24,7 @@ export function leftFromLastTimeSent(path) {
 
 function showPanel() {
   const count = uiState.leftFromLastTime.size;
-  element('resume-panel').hidden = count === 0;
+  setHiddenKeepingFocus(element('resume-panel'), count === 0);
   let text = '';
   if (count === 1) text = "1 file from last time wasn't uploaded";
   else if (count > 1) text = `${count} files from last time weren't uploaded`;

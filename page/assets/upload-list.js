@@ -1,6 +1,7 @@
 // The rows of the current (or last) batch, one per distinct path. A batch may
 // list thousands of files, so `uploadRows` maps each path to its row's record
 // and only the rows near the view are in the document.
+import { moveFocusOutOf } from './focus-refuge.js';
 import { baseName } from './paths.js';
 import { uiState } from './state.js';
 import { VirtualList } from './virtual-list.js';
@@ -32,7 +33,7 @@ export function setUploadRow(path, status, stateText) {
     uiState.uploadRows.set(path, row);
     showRowCount();
   }
-  rowList().reveal(row.index);
+  rowList().follow(row.index);
 }
 
 // Progress only rewrites the row if it is in the document, and never moves
@@ -46,17 +47,30 @@ export function setUploadRowPercent(path, percent) {
 }
 
 export function clearUploadRows() {
+  moveFocusOutOf(document.getElementById('upload-list'));
   uiState.uploadRows.clear();
   rowList().clear();
   showRowCount();
 }
 
 // The list's cancel controls come and go with the rows, so one listener on
-// the list answers them all.
+// the list answers them all. From the keyboard, Delete takes out the file of
+// the row that has the focus: the controls are not stops of the Tab key, so
+// that the list is one stop however many rows it has.
 export function onRowCancel(handler) {
-  document.getElementById('upload-list').addEventListener('click', (event) => {
+  const list = document.getElementById('upload-list');
+  list.addEventListener('click', (event) => {
     const control = event.target.closest('.upload-cancel');
     if (control) handler(control.closest('.upload-row').dataset.path);
+  });
+  // A click on a control must not take the focus: the control hides once
+  // its file is out, and would drop the focus with it.
+  list.addEventListener('mousedown', (event) => {
+    if (event.target.closest('.upload-cancel')) event.preventDefault();
+  });
+  list.addEventListener('keydown', (event) => {
+    const row = event.target.closest('.upload-row');
+    if (row && (event.key === 'Delete' || event.key === 'Backspace')) handler(row.dataset.path);
   });
 }
 
@@ -82,6 +96,7 @@ function createRow() {
   const cancel = document.createElement('button');
   cancel.className = 'upload-cancel';
   cancel.type = 'button';
+  cancel.tabIndex = -1;
   cancel.textContent = '\u00d7';
   row.append(name, state, cancel);
   return row;
