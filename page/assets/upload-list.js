@@ -104,7 +104,7 @@ function createRow() {
 
 // Only the row being sent has a bar and a percentage, so they are made when
 // a row starts sending rather than for every row.
-function createProgressParts() {
+function createProgressParts(name) {
   const percent = document.createElement('span');
   percent.className = 'upload-percent';
   // The bar tells assistive technology the same; ten announcements a
@@ -113,6 +113,7 @@ function createProgressParts() {
   const bar = document.createElement('span');
   bar.className = 'upload-progress';
   bar.setAttribute('role', 'progressbar');
+  bar.setAttribute('aria-label', `Uploading ${name}`);
   bar.setAttribute('aria-valuemin', '0');
   bar.setAttribute('aria-valuemax', '100');
   bar.append(document.createElement('span'));
@@ -124,8 +125,8 @@ function createProgressParts() {
 // browser a fresh look at the row's style.
 function fillRow(element, { path, status, text, percent }) {
   const [nameElement, stateElement, cancel] = element.children;
+  const name = baseName(path);
   if (element.dataset.path !== path) {
-    const name = baseName(path);
     element.dataset.path = path;
     nameElement.textContent = name;
     cancel.setAttribute('aria-label', `Cancel ${name}`);
@@ -137,6 +138,8 @@ function fillRow(element, { path, status, text, percent }) {
     stateElement.textContent = text;
     // A long failure message is cut to fit the row; the tooltip has it whole.
     stateElement.title = text;
+    // What a screen reader says of the row when it takes the focus.
+    element.setAttribute('aria-label', `${name}, ${text}`);
   }
   const cancelHidden = !CANCELLABLE.has(status);
   if (cancel.hidden !== cancelHidden) cancel.hidden = cancelHidden;
@@ -151,7 +154,7 @@ function showPercent(row, percent) {
     return;
   }
   if (!bar) {
-    [percentElement, bar] = createProgressParts();
+    [percentElement, bar] = createProgressParts(baseName(row.dataset.path));
     row.append(percentElement, bar);
   }
   if (bar.getAttribute('aria-valuenow') === String(percent)) return;

@@ -74,7 +74,10 @@ export function setDropZone(state, title, subtitle) {
   clearTimeout(pendingReturnToReady);
   pendingReturnToReady = null;
   if (state !== 'active') displayUnderDrag = { state, title, subtitle };
-  element('drop-zone').dataset.state = state;
+  const zone = element('drop-zone');
+  zone.dataset.state = state;
+  // The zone is named by what it shows, not by what it showed at first.
+  zone.setAttribute('aria-label', title);
   element('drop-title').textContent = title;
   element('drop-subtitle').textContent = subtitle;
 }

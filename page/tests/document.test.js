@@ -14,7 +14,7 @@ describe('markup', () => {
       return {
         lang: document.documentElement.lang,
         title: document.title,
-        live: byId('app').getAttribute('aria-live'),
+        live: [byId('app').getAttribute('aria-live'), byId('status-text').getAttribute('role')],
         views: [byId('login-view').hidden, byId('drop-view').hidden],
         brandHidden: document.querySelector('.brand-lockup').getAttribute('aria-hidden'),
         logoAlt: document.querySelector('.brand-logo').alt,
@@ -35,7 +35,7 @@ describe('markup', () => {
     assert.deepEqual(read, {
       lang: 'en',
       title: 'Corvane',
-      live: 'polite',
+      live: [null, 'status'],
       views: [false, true],
       brandHidden: 'true',
       logoAlt: 'Corvane',
