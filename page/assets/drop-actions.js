@@ -8,8 +8,6 @@ const element = (id) => document.getElementById(id);
 export function setDropActions({ cancel, retry }) {
   setHiddenKeepingFocus(element('cancel-uploads'), !cancel);
   setHiddenKeepingFocus(element('retry-failed'), !retry);
-  // The drop zone leaves room at its foot for the buttons that are shown.
-  element('drop-frame').dataset.actions = String(cancel || retry);
 }
 
 export function registerDropActions({ onCancel, onRetry }) {

@@ -91,6 +91,11 @@ function createRow() {
   row.className = 'upload-row';
   const name = document.createElement('span');
   name.className = 'upload-name';
+  const nameStart = document.createElement('span');
+  nameStart.className = 'upload-name-start';
+  const nameEnd = document.createElement('span');
+  nameEnd.className = 'upload-name-end';
+  name.append(nameStart, nameEnd);
   const state = document.createElement('span');
   state.className = 'upload-state';
   const cancel = document.createElement('button');
@@ -128,7 +133,7 @@ function fillRow(element, { path, status, text, percent }) {
   const name = baseName(path);
   if (element.dataset.path !== path) {
     element.dataset.path = path;
-    nameElement.textContent = name;
+    showName(nameElement, name, path);
     cancel.setAttribute('aria-label', `Cancel ${name}`);
   }
   if (element.dataset.status !== status) element.dataset.status = status;
@@ -144,6 +149,21 @@ function fillRow(element, { path, status, text, percent }) {
   const cancelHidden = !CANCELLABLE.has(status);
   if (cancel.hidden !== cancelHidden) cancel.hidden = cancelHidden;
   showPercent(element, percent);
+}
+
+// Characters at the end of a name that stay in sight however long it is:
+// enough for "approved (3).pdf".
+const NAME_END_LENGTH = 16;
+
+// The style sheet cuts the start part short when the name does not fit.
+// The tooltip has the whole path, for files whose names are the same.
+function showName(nameElement, name, path) {
+  const characters = Array.from(name);
+  const cut = Math.max(0, characters.length - NAME_END_LENGTH);
+  const [start, end] = nameElement.children;
+  start.textContent = characters.slice(0, cut).join('');
+  end.textContent = characters.slice(cut).join('');
+  nameElement.title = path;
 }
 
 function showPercent(row, percent) {

@@ -79,7 +79,10 @@ export function setDropZone(state, title, subtitle) {
   // The zone is named by what it shows, not by what it showed at first.
   zone.setAttribute('aria-label', title);
   element('drop-title').textContent = title;
-  element('drop-subtitle').textContent = subtitle;
+  const subtitleElement = element('drop-subtitle');
+  subtitleElement.textContent = subtitle;
+  // A long name or message is cut to fit; the tooltip has it whole.
+  subtitleElement.title = subtitle;
 }
 
 function showDisplay({ state, title, subtitle }) {

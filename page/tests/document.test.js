@@ -97,7 +97,8 @@ describe('layout', () => {
     await driver.dropPaths(paths);
     const read = await driver.page.evaluate(() => {
       const list = document.getElementById('upload-list');
-      const lastName = [...list.querySelectorAll('.upload-name')].at(-1);
+      // The start of the name is what gives way; its end stays in sight.
+      const lastName = [...list.querySelectorAll('.upload-name-start')].at(-1);
       const drop = document.getElementById('drop-zone').getBoundingClientRect();
       return {
         nameOneLine: lastName.getBoundingClientRect().height < 30,
