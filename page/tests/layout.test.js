@@ -9,6 +9,8 @@ const LAPTOP = { width: 820, height: 699 };
 const NORMAL = { width: 820, height: 900 };
 
 const LONG_NAME = 'Quarterly board report with appendices, final version approved by finance and the board (3).pdf';
+// Near the 255 bytes a file name may take.
+const LONGEST_NAME = `${'Quarterly board report with appendices, final version approved by finance, '.repeat(3)}(3).pdf`;
 const GIVEN_UP = { type: 'File', message: 'File type not supported.' };
 const LONG_MESSAGE = `The server refused this file: ${'the upload was rejected for a reason given at length, '.repeat(4)}end.`;
 
@@ -35,9 +37,9 @@ describe('a window 699 pixels tall', () => {
   test('the offer, a running batch and a long name leave the status bar and the settings button in the window', async () => {
     const driver = await openSignedIn({
       answers: { load_pending_uploads: [{ ok: ['/old/a.pdf', '/old/b.pdf'] }] },
-      uploads: { [`/docs/${LONG_NAME}`]: [{ hold: true }] },
+      uploads: { [`/docs/${LONGEST_NAME}`]: [{ hold: true }] },
     }, LAPTOP);
-    await driver.dropPaths([`/docs/${LONG_NAME}`, '/docs/notes.md']);
+    await driver.dropPaths([`/docs/${LONGEST_NAME}`, '/docs/notes.md']);
     const shown = await driver.page.evaluate(() => ({
       offer: !document.getElementById('resume-panel').hidden,
       cancel: !document.getElementById('cancel-uploads').hidden,
