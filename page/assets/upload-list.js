@@ -159,7 +159,10 @@ const NAME_END_LENGTH = 16;
 // The tooltip has the whole path, for files whose names are the same.
 function showName(nameElement, name, path) {
   const characters = Array.from(name);
-  const cut = Math.max(0, characters.length - NAME_END_LENGTH);
+  let cut = Math.max(0, characters.length - NAME_END_LENGTH);
+  // A space at the cut goes with the start, which hides it when cut short:
+  // "report…approved", not "report… approved".
+  while (cut < characters.length && /\s/.test(characters[cut])) cut += 1;
   const [start, end] = nameElement.children;
   start.textContent = characters.slice(0, cut).join('');
   end.textContent = characters.slice(cut).join('');

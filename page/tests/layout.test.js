@@ -138,7 +138,11 @@ describe('the drop zone holds still', () => {
 
 describe('long names in the list', () => {
   test('are cut in the middle, so that names that differ at the end can be told apart; the tooltip has the path', async () => {
-    const paths = ['/a/', '/b/'].map((folder, index) => `${folder}${LONG_NAME.replace('(3)', `(${index + 2})`)}`);
+    const paths = [
+      ...['/a/', '/b/'].map((folder, index) => `${folder}${LONG_NAME.replace('(3)', `(${index + 2})`)}`),
+      // The cut falls on a space, which must not stand after the ellipsis.
+      `/c/${LONG_NAME.replace('(3).pdf', 'signed (13).pdf')}`,
+    ];
     const driver = await openSignedIn();
     await driver.dropPaths(paths);
     const names = await driver.page.evaluate(() => [...document.querySelectorAll('.upload-name')].map((name) => {
@@ -155,6 +159,7 @@ describe('long names in the list', () => {
     assert.deepEqual(names, [
       { startCut: true, endInSight: true, end: 'he board (2).pdf', tooltip: paths[0] },
       { startCut: true, endInSight: true, end: 'he board (3).pdf', tooltip: paths[1] },
+      { startCut: true, endInSight: true, end: 'signed (13).pdf', tooltip: paths[2] },
     ]);
   });
 });
