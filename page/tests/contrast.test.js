@@ -57,7 +57,7 @@ const displays = [
     name: 'a batch with a row in every state',
     shows: [
       '#resume-text', '#discard-uploads', '#cancel-uploads', '#batch-progress', '#batch-note',
-      '.upload-name "complete.pdf"', '.upload-state "Uploaded"', '.upload-state "File type not supported."',
+      '.upload-name-end "complete.pdf"', '.upload-state "Uploaded"', '.upload-state "File type not supported."',
       '.upload-state "Delayed"', '.upload-state "Uploading"', '.upload-percent "40%"', '.upload-state "Queued"',
       '.upload-state "Cancelled"', '.upload-cancel',
     ],
