@@ -12,7 +12,7 @@ import { RunningBatch } from './running-batch.js';
 import { uiState } from './state.js';
 import { clearUploadRows, setUploadRow } from './upload-list.js';
 import { endBatchProgress, fileSent, fileWaiting, startBatchProgress } from './upload-progress.js';
-import { isWorkspaceShown, setDropZone, setFailureStatus, setStatus, showReadyDropZone } from './views.js';
+import { isWorkspaceShown, setCountdownStatus, setDropZone, setFailureStatus, setStatus, showReadyDropZone } from './views.js';
 
 // Waits before the first to fourth retry of one file; the fifth failure is final.
 export const retryDelays = [15000, 30000, 60000, 120000];
@@ -199,7 +199,7 @@ async function uploadOneByOne(files, batch) {
     }
     const wait = retryAt - Date.now();
     if (wait > 0) {
-      setStatus(`Waiting ${Math.ceil(wait / 1000)}s before retrying delayed uploads`);
+      setCountdownStatus(retryAt, (seconds) => `Waiting ${seconds}s before retrying delayed uploads`);
       await batch.pause(wait);
       continue;
     }

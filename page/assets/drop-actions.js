@@ -1,13 +1,13 @@
 // The buttons inside the drop zone's frame: Cancel while a batch runs, Retry
 // failed after one that had failures. They sit beside the drop zone rather
 // than in it, as a button cannot hold another.
+import { setHiddenKeepingFocus } from './focus-refuge.js';
+
 const element = (id) => document.getElementById(id);
 
 export function setDropActions({ cancel, retry }) {
-  element('cancel-uploads').hidden = !cancel;
-  element('retry-failed').hidden = !retry;
-  // The drop zone leaves room at its foot for the buttons that are shown.
-  element('drop-frame').dataset.actions = String(cancel || retry);
+  setHiddenKeepingFocus(element('cancel-uploads'), !cancel);
+  setHiddenKeepingFocus(element('retry-failed'), !retry);
 }
 
 export function registerDropActions({ onCancel, onRetry }) {

@@ -18,8 +18,24 @@ const element = (id) => document.getElementById(id);
 // from last time.
 export async function loadLeftFromLastTime() {
   const kept = await loadPendingUploads();
+  const files = await plainFilesAmong(kept);
   const inBatches = batchesHavePath();
-  offerLeftFromLastTime(kept.filter((path) => !inBatches(path)));
+  const offered = (paths) => paths.filter((path) => !inBatches(path));
+  offerLeftFromLastTime(offered(kept), offered(files));
+}
+
+// The core tells a plain file by its size; it has none for a folder or for a
+// path it cannot look at. A ZIP is a file but is sent as the files it holds.
+async function plainFilesAmong(paths) {
+  if (paths.length === 0) return [];
+  let sizes;
+  try {
+    sizes = await invoke('file_sizes', { paths });
+  } catch {
+    return [];
+  }
+  if (!Array.isArray(sizes) || sizes.length !== paths.length) return [];
+  return paths.filter((path, index) => Number.isSafeInteger(sizes[index]) && !/\.zip$/i.test(path));
 }
 
 async function resume() {

@@ -1,6 +1,7 @@
 // The small menu of the status bar: About and Sign Out.
 import { invoke } from './bridge.js';
 import { errorMessage } from './errors.js';
+import { setHiddenKeepingFocus } from './focus-refuge.js';
 import { forgetSignedOutUploads } from './sign-out.js';
 import { setFailureStatus, setStatus, showSignIn } from './views.js';
 
@@ -9,9 +10,18 @@ const PRODUCT_AND_VERSION = 'Corvane 1.0.0';
 const menu = () => document.getElementById('settings-menu');
 const menuButton = () => document.getElementById('menu-button');
 
+// A choice made from the keyboard leaves the focus on the button the menu
+// came from.
 function setMenuOpen(open) {
-  menu().hidden = !open;
+  setHiddenKeepingFocus(menu(), !open, menuButton());
   menuButton().setAttribute('aria-expanded', String(open));
+}
+
+function closeOnEscape(event) {
+  if (event.key !== 'Escape' || menu().hidden) return;
+  event.preventDefault();
+  setMenuOpen(false);
+  menuButton().focus();
 }
 
 async function signOut() {
@@ -29,6 +39,8 @@ async function signOut() {
 
 export function registerSettingsMenu() {
   menuButton().addEventListener('click', () => setMenuOpen(menu().hidden));
+  menu().addEventListener('keydown', closeOnEscape);
+  menuButton().addEventListener('keydown', closeOnEscape);
   document.getElementById('about-button').addEventListener('click', () => {
     setMenuOpen(false);
     setStatus(PRODUCT_AND_VERSION);

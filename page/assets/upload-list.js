@@ -1,6 +1,7 @@
 // The rows of the current (or last) batch, one per distinct path. A batch may
 // list thousands of files, so `uploadRows` maps each path to its row's record
 // and only the rows near the view are in the document.
+import { moveFocusOutOf } from './focus-refuge.js';
 import { baseName } from './paths.js';
 import { uiState } from './state.js';
 import { VirtualList } from './virtual-list.js';
@@ -32,7 +33,7 @@ export function setUploadRow(path, status, stateText) {
     uiState.uploadRows.set(path, row);
     showRowCount();
   }
-  rowList().reveal(row.index);
+  rowList().follow(row.index);
 }
 
 // Progress only rewrites the row if it is in the document, and never moves
@@ -46,17 +47,30 @@ export function setUploadRowPercent(path, percent) {
 }
 
 export function clearUploadRows() {
+  moveFocusOutOf(document.getElementById('upload-list'));
   uiState.uploadRows.clear();
   rowList().clear();
   showRowCount();
 }
 
 // The list's cancel controls come and go with the rows, so one listener on
-// the list answers them all.
+// the list answers them all. From the keyboard, Delete takes out the file of
+// the row that has the focus: the controls are not stops of the Tab key, so
+// that the list is one stop however many rows it has.
 export function onRowCancel(handler) {
-  document.getElementById('upload-list').addEventListener('click', (event) => {
+  const list = document.getElementById('upload-list');
+  list.addEventListener('click', (event) => {
     const control = event.target.closest('.upload-cancel');
     if (control) handler(control.closest('.upload-row').dataset.path);
+  });
+  // A click on a control must not take the focus: the control hides once
+  // its file is out, and would drop the focus with it.
+  list.addEventListener('mousedown', (event) => {
+    if (event.target.closest('.upload-cancel')) event.preventDefault();
+  });
+  list.addEventListener('keydown', (event) => {
+    const row = event.target.closest('.upload-row');
+    if (row && (event.key === 'Delete' || event.key === 'Backspace')) handler(row.dataset.path);
   });
 }
 
@@ -77,11 +91,17 @@ function createRow() {
   row.className = 'upload-row';
   const name = document.createElement('span');
   name.className = 'upload-name';
+  const nameStart = document.createElement('span');
+  nameStart.className = 'upload-name-start';
+  const nameEnd = document.createElement('span');
+  nameEnd.className = 'upload-name-end';
+  name.append(nameStart, nameEnd);
   const state = document.createElement('span');
   state.className = 'upload-state';
   const cancel = document.createElement('button');
   cancel.className = 'upload-cancel';
   cancel.type = 'button';
+  cancel.tabIndex = -1;
   cancel.textContent = '\u00d7';
   row.append(name, state, cancel);
   return row;
@@ -89,7 +109,7 @@ function createRow() {
 
 // Only the row being sent has a bar and a percentage, so they are made when
 // a row starts sending rather than for every row.
-function createProgressParts() {
+function createProgressParts(name) {
   const percent = document.createElement('span');
   percent.className = 'upload-percent';
   // The bar tells assistive technology the same; ten announcements a
@@ -98,6 +118,7 @@ function createProgressParts() {
   const bar = document.createElement('span');
   bar.className = 'upload-progress';
   bar.setAttribute('role', 'progressbar');
+  bar.setAttribute('aria-label', `Uploading ${name}`);
   bar.setAttribute('aria-valuemin', '0');
   bar.setAttribute('aria-valuemax', '100');
   bar.append(document.createElement('span'));
@@ -109,10 +130,10 @@ function createProgressParts() {
 // browser a fresh look at the row's style.
 function fillRow(element, { path, status, text, percent }) {
   const [nameElement, stateElement, cancel] = element.children;
+  const name = baseName(path);
   if (element.dataset.path !== path) {
-    const name = baseName(path);
     element.dataset.path = path;
-    nameElement.textContent = name;
+    showName(nameElement, name, path);
     cancel.setAttribute('aria-label', `Cancel ${name}`);
   }
   if (element.dataset.status !== status) element.dataset.status = status;
@@ -122,10 +143,30 @@ function fillRow(element, { path, status, text, percent }) {
     stateElement.textContent = text;
     // A long failure message is cut to fit the row; the tooltip has it whole.
     stateElement.title = text;
+    // What a screen reader says of the row when it takes the focus.
+    element.setAttribute('aria-label', `${name}, ${text}`);
   }
   const cancelHidden = !CANCELLABLE.has(status);
   if (cancel.hidden !== cancelHidden) cancel.hidden = cancelHidden;
   showPercent(element, percent);
+}
+
+// Characters at the end of a name that stay in sight however long it is:
+// enough for "approved (3).pdf".
+const NAME_END_LENGTH = 16;
+
+// The style sheet cuts the start part short when the name does not fit.
+// The tooltip has the whole path, for files whose names are the same.
+function showName(nameElement, name, path) {
+  const characters = Array.from(name);
+  let cut = Math.max(0, characters.length - NAME_END_LENGTH);
+  // A space at the cut goes with the start, which hides it when cut short:
+  // "report…approved", not "report… approved".
+  while (cut < characters.length && /\s/.test(characters[cut])) cut += 1;
+  const [start, end] = nameElement.children;
+  start.textContent = characters.slice(0, cut).join('');
+  end.textContent = characters.slice(cut).join('');
+  nameElement.title = path;
 }
 
 function showPercent(row, percent) {
@@ -136,7 +177,7 @@ function showPercent(row, percent) {
     return;
   }
   if (!bar) {
-    [percentElement, bar] = createProgressParts();
+    [percentElement, bar] = createProgressParts(baseName(row.dataset.path));
     row.append(percentElement, bar);
   }
   if (bar.getAttribute('aria-valuenow') === String(percent)) return;

@@ -39,25 +39,43 @@ function setLoginMessage(text, kind) {
   line.dataset.kind = kind;
 }
 
-// A failure is drawn in the error colour, everything else in the ready colour.
-export function setStatus(text, kind = 'ready') {
+// What the status line shows, as { text(), kind }: a countdown is worked out
+// afresh whenever it is shown. Null until the page first writes the line.
+let shownStatus = null;
+
+function showStatus(status) {
+  shownStatus = status;
   const line = element('status-text');
-  line.textContent = text;
-  line.dataset.kind = kind;
+  line.textContent = status.text();
+  line.dataset.kind = status.kind;
+}
+
+// kind: 'error' marks a failure.
+export function setStatus(text, kind = 'ready') {
+  showStatus({ text: () => text, kind });
 }
 
 export function setFailureStatus(text) {
   setStatus(text, 'error');
 }
 
+// textFor(seconds): the text while that many seconds are left until `until`.
+// It is written once, not each second: the line is read out when it changes.
+export function setCountdownStatus(until, textFor) {
+  showStatus({ text: () => textFor(Math.ceil((until - Date.now()) / 1000)), kind: 'ready' });
+}
+
 // For a failure that needs no lasting place: the line shows its earlier text
-// again, unless something newer has replaced the failure in the meantime.
+// again, a countdown with the time left then, unless something newer has
+// replaced the failure in the meantime.
 export function setFailureStatusBriefly(text, ms) {
   const line = element('status-text');
-  const earlier = { text: line.textContent, kind: line.dataset.kind };
+  const earlierText = line.textContent;
+  const earlier = shownStatus ?? { text: () => earlierText, kind: line.dataset.kind };
   setFailureStatus(text);
+  const failure = shownStatus;
   setTimeout(() => {
-    if (line.textContent === text && line.dataset.kind === 'error') setStatus(earlier.text, earlier.kind);
+    if (shownStatus === failure) showStatus(earlier);
   }, ms);
 }
 
@@ -73,9 +91,15 @@ export function setDropZone(state, title, subtitle) {
   clearTimeout(pendingReturnToReady);
   pendingReturnToReady = null;
   if (state !== 'active') displayUnderDrag = { state, title, subtitle };
-  element('drop-zone').dataset.state = state;
+  const zone = element('drop-zone');
+  zone.dataset.state = state;
+  // The zone is named by what it shows, not by what it showed at first.
+  zone.setAttribute('aria-label', title);
   element('drop-title').textContent = title;
-  element('drop-subtitle').textContent = subtitle;
+  const subtitleElement = element('drop-subtitle');
+  subtitleElement.textContent = subtitle;
+  // A long name or message is cut to fit; the tooltip has it whole.
+  subtitleElement.title = subtitle;
 }
 
 function showDisplay({ state, title, subtitle }) {

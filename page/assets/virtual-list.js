@@ -10,6 +10,12 @@
 // (bringing a row into view, choosing the rows to keep) waits for the next
 // frame, which reads the geometry once and then writes: reading layout right
 // after a write would lay out the list on every change.
+//
+// The list is one stop of the Tab key, however long: one row, the current
+// one, takes the focus, and the arrow keys, Page Up, Page Down, Home and End
+// move it. The current row is always one in the document; when a scroll
+// takes it out, the row nearest to it in view becomes current, and takes the
+// focus if the row that left had it.
 
 // Rows kept beyond each edge of the view, so that a scroll shows no gap
 // before the next frame has filled it.
@@ -18,6 +24,9 @@ const ROWS_BEYOND_VIEW = 10;
 // ones at the end of the list are added at once up to the number a view
 // holds, so a short list needs no frame to show its rows.
 const ROWS_BEFORE_MEASURING = 40;
+// How long a scroll of the user's holds the list where they took it before
+// it follows the rows it is asked to again: long enough to read a row.
+const USER_SCROLL_HOLD_MS = 10000;
 
 export class VirtualList {
   #container;
@@ -30,6 +39,9 @@ export class VirtualList {
   #rowsToKeep = ROWS_BEFORE_MEASURING;
   #revealIndex = -1;
   #frameRequested = false;
+  #current = -1;
+  #rowsPerPage = 1;
+  #userScrolledAt = -Infinity;
 
   // createRow() makes an empty row element; fillRow(element, item) writes an
   // item into it and must only write.
@@ -38,6 +50,17 @@ export class VirtualList {
     this.#createRow = createRow;
     this.#fillRow = fillRow;
     container.addEventListener('scroll', () => this.#requestFrame(), { passive: true });
+    // A scroll event cannot tell the user's scroll from the list's own, so
+    // the user's is known by what starts it.
+    const userScrolls = () => { this.#userScrolledAt = Date.now(); };
+    for (const type of ['wheel', 'pointerdown', 'touchstart']) {
+      container.addEventListener(type, userScrolls, { passive: true });
+    }
+    container.addEventListener('keydown', (event) => this.#moveFocus(event));
+    container.addEventListener('focusin', (event) => {
+      const shown = this.#shown.findIndex((row) => row.contains(event.target));
+      if (shown >= 0) this.#setCurrent(this.#first + shown);
+    });
     // Also brings back the rows of a list hidden while they were listed.
     new ResizeObserver(() => this.#requestFrame()).observe(container);
   }
@@ -45,8 +68,9 @@ export class VirtualList {
   // Adds an item at the end; returns its index.
   append(item) {
     const index = this.#items.push(item) - 1;
+    if (this.#current < 0) this.#current = 0;
     if (index === this.#first + this.#shown.length && this.#shown.length < this.#rowsToKeep) {
-      const row = this.#createRow();
+      const row = this.#rowAt(index);
       this.#container.append(row);
       this.#fillRow(row, item);
       this.#shown.push(row);
@@ -61,10 +85,15 @@ export class VirtualList {
     if (row) this.#fillRow(row, this.#items[index]);
   }
 
-  // Scrolls, at the next frame, just enough to bring the row at index into view.
-  reveal(index) {
-    this.#revealIndex = index;
-    this.#requestFrame();
+  // Brings the row at index into view at the next frame and makes it the
+  // current one, unless the user is reading elsewhere in the list: a row of
+  // it has the focus, or they scrolled it a moment ago.
+  follow(index) {
+    const reading = this.#container.contains(document.activeElement)
+      || Date.now() - this.#userScrolledAt < USER_SCROLL_HOLD_MS;
+    if (reading) return;
+    this.#setCurrent(index);
+    this.#reveal(index);
   }
 
   clear() {
@@ -73,7 +102,35 @@ export class VirtualList {
     this.#shown = [];
     this.#rowsWithMargins = [];
     this.#revealIndex = -1;
+    this.#current = -1;
     this.#container.replaceChildren();
+  }
+
+  // Scrolls, at the next frame, just enough to bring the row at index into view.
+  #reveal(index) {
+    this.#revealIndex = index;
+    this.#requestFrame();
+  }
+
+  #moveFocus(event) {
+    const steps = { ArrowDown: 1, ArrowUp: -1, PageDown: this.#rowsPerPage, PageUp: -this.#rowsPerPage, Home: -Infinity, End: Infinity };
+    const step = steps[event.key];
+    if (step === undefined || event.altKey || event.ctrlKey || event.metaKey || this.#current < 0) return;
+    event.preventDefault();
+    const index = Math.min(Math.max(this.#current + step, 0), this.#items.length - 1);
+    this.#setCurrent(index);
+    this.#reveal(index);
+    // At once, not at the next frame: the row may not be in the document yet.
+    this.#render();
+    this.#shown[index - this.#first]?.focus({ preventScroll: true });
+  }
+
+  #setCurrent(index) {
+    const previous = this.#shown[this.#current - this.#first];
+    if (previous) previous.tabIndex = -1;
+    this.#current = index;
+    const row = this.#shown[index - this.#first];
+    if (row) row.tabIndex = 0;
   }
 
   #requestFrame() {
@@ -108,10 +165,20 @@ export class VirtualList {
     const start = Math.max(0, Math.floor(scrollTop / pitch) - ROWS_BEYOND_VIEW);
     const end = Math.min(count, start + rowsInView + 2 * ROWS_BEYOND_VIEW);
     this.#rowsToKeep = rowsInView + 2 * ROWS_BEYOND_VIEW;
+    this.#rowsPerPage = Math.max(1, Math.floor(viewHeight / pitch) - 1);
 
+    const hadFocus = container.contains(document.activeElement);
+    if (this.#current < start || this.#current >= end) {
+      const firstInView = Math.ceil(scrollTop / pitch);
+      const lastInView = Math.max(firstInView, Math.floor((scrollTop + viewHeight - rowHeight) / pitch));
+      this.#current = Math.min(Math.max(this.#current, firstInView), lastInView, count - 1);
+    }
     this.#showRange(start, end);
     this.#setMargins(start * pitch, (count - end) * pitch);
     if (scrollTop !== scrolledTo) container.scrollTop = scrollTop;
+    const current = this.#shown[this.#current - this.#first];
+    current.tabIndex = 0;
+    if (hadFocus && !container.contains(document.activeElement)) current.focus({ preventScroll: true });
   }
 
   // Keeps the rows that stay in place (so a selection in them survives) and
@@ -138,11 +205,18 @@ export class VirtualList {
   #filledRows(from, to) {
     const rows = [];
     for (let index = from; index < to; index += 1) {
-      const row = this.#createRow();
+      const row = this.#rowAt(index);
       this.#fillRow(row, this.#items[index]);
       rows.push(row);
     }
     return rows;
+  }
+
+  // An empty row for the item at index; only the current row is a Tab stop.
+  #rowAt(index) {
+    const row = this.#createRow();
+    row.tabIndex = index === this.#current ? 0 : -1;
+    return row;
   }
 
   #setMargins(above, below) {

@@ -1,7 +1,8 @@
 // Renders both views at the window's normal size, at a compact height and
 // as the window opens on a 1366x768 laptop screen, with representative
 // content (a file being sent, a batch with failures, files left from last
-// time), so the look can be checked by eye.
+// time, all of it at once with a long name), and controls with the keyboard
+// focus, so the look can be checked by eye.
 // Usage: node scripts/screenshots.mjs OUTPUT_DIR
 import { mkdir } from 'node:fs/promises';
 import { join, resolve } from 'node:path';
@@ -114,6 +115,44 @@ async function uploadViewWithMenu(harness, size) {
   return driver;
 }
 
+// Everything the upload view can hold at once: the offer of files left from
+// last time, a batch being sent with its Cancel, and a name near the longest
+// a file may have.
+const LONGEST_NAME = `/Users/ada/Documents/${'Quarterly board report with appendices, final version approved by finance, '.repeat(3)}(3).pdf`;
+
+async function crowdedView(harness, size) {
+  const driver = await harness.open({
+    answers: {
+      ...SIGNED_IN,
+      load_pending_uploads: [{ ok: ['/Users/ada/Desktop/minutes.docx', '/Users/ada/Desktop/slides.pptx'] }],
+      // The kept paths first, then the batch's files.
+      file_sizes: [{ ok: [52_000, 3_400_000] }, { ok: null }],
+    },
+    uploads: { [LONGEST_NAME]: [{ hold: true }] },
+  }, size);
+  await driver.dropPaths([...UPLOAD_PATHS, LONGEST_NAME]);
+  return driver;
+}
+
+// Presses Tab until the control has the focus, as a keyboard user would, so
+// that it shows its focus ring.
+async function tabTo(driver, selector) {
+  for (let tab = 0; tab < 20; tab += 1) {
+    if (await driver.page.evaluate((css) => document.activeElement?.matches(css), selector)) return driver;
+    await driver.page.keyboard.press('Tab');
+  }
+  throw new Error(`Tab never reached ${selector}`);
+}
+
+const focusedIn = (prepare, selector) => async (harness, size) => tabTo(await prepare(harness, size), selector);
+
+async function menuFromTheKeyboard(harness, size) {
+  const driver = await readyUploadView(harness, size);
+  await driver.page.focus('#menu-button');
+  await driver.page.keyboard.press('Enter');
+  return driver;
+}
+
 const VIEWS = [
   ['sign-in', signInView],
   ['upload-ready', readyUploadView],
@@ -122,6 +161,13 @@ const VIEWS = [
   ['upload-progress', uploadProgressView],
   ['upload-retry-failed', retryFailedView],
   ['upload-resume', resumeView],
+  ['upload-crowded', crowdedView],
+  ['focus-sign-in-button', focusedIn(signInView, '#sign-in')],
+  ['focus-drop-zone-failed', focusedIn(retryFailedView, '#drop-zone')],
+  ['focus-retry-failed', focusedIn(retryFailedView, '#retry-failed')],
+  ['focus-cancel', focusedIn(uploadView, '#cancel-uploads')],
+  ['focus-list-row', focusedIn(uploadView, '.upload-row')],
+  ['focus-menu-entry', focusedIn(menuFromTheKeyboard, '#about-button')],
 ];
 
 await mkdir(outputDir, { recursive: true });

@@ -14,7 +14,7 @@ describe('markup', () => {
       return {
         lang: document.documentElement.lang,
         title: document.title,
-        live: byId('app').getAttribute('aria-live'),
+        live: [byId('app').getAttribute('aria-live'), byId('status-text').getAttribute('role')],
         views: [byId('login-view').hidden, byId('drop-view').hidden],
         brandHidden: document.querySelector('.brand-lockup').getAttribute('aria-hidden'),
         logoAlt: document.querySelector('.brand-logo').alt,
@@ -35,7 +35,7 @@ describe('markup', () => {
     assert.deepEqual(read, {
       lang: 'en',
       title: 'Corvane',
-      live: 'polite',
+      live: [null, 'status'],
       views: [false, true],
       brandHidden: 'true',
       logoAlt: 'Corvane',
@@ -97,7 +97,8 @@ describe('layout', () => {
     await driver.dropPaths(paths);
     const read = await driver.page.evaluate(() => {
       const list = document.getElementById('upload-list');
-      const lastName = [...list.querySelectorAll('.upload-name')].at(-1);
+      // The start of the name is what gives way; its end stays in sight.
+      const lastName = [...list.querySelectorAll('.upload-name-start')].at(-1);
       const drop = document.getElementById('drop-zone').getBoundingClientRect();
       return {
         nameOneLine: lastName.getBoundingClientRect().height < 30,
@@ -133,7 +134,9 @@ describe('layout', () => {
     assert.deepEqual(await looks(one), await looks(two));
   });
 
-  test('row state texts take the colour of their status', async () => {
+  // White is the only colour that reads well enough on the blue: the words
+  // tell the states apart.
+  test('row state texts are white whatever their status', async () => {
     const driver = await harness.open({
       answers: SIGNED_IN,
       uploads: { '/f/failed.pdf': [{ err: { type: 'File', message: 'Nope' } }], '/f/uploading.pdf': [{ hold: true }] },
@@ -145,17 +148,18 @@ describe('layout', () => {
         getComputedStyle(row.querySelector('.upload-state')).color,
       ])));
     assert.deepEqual(colours, {
-      complete: 'rgb(96, 255, 114)',
-      failed: 'rgb(255, 93, 99)',
+      complete: 'rgb(255, 255, 255)',
+      failed: 'rgb(255, 255, 255)',
       uploading: 'rgb(255, 255, 255)',
       queued: 'rgb(255, 255, 255)',
     });
   });
 });
 
-describe('what the colours say', () => {
-  const READY_GREEN = 'rgb(71, 255, 115)';
-  const FAILED_RED = 'rgb(255, 93, 99)';
+describe('what the status line and the drop zone say', () => {
+  // Both kinds are drawn in white; the kind is what a failure is told by.
+  const READY = 'ready';
+  const FAILED = 'error';
   const GIVEN_UP = { type: 'File', message: 'File type not supported.' };
   const dropOne = (driver) => driver.dropPaths(['/f/a.pdf']);
   const openMenuAnd = (entry) => async (driver) => {
@@ -164,36 +168,36 @@ describe('what the colours say', () => {
   };
 
   const statusCases = [
-    { name: 'the graphs loaded', act: async () => {}, status: 'Ready', colour: READY_GREEN },
-    { name: 'a batch that succeeds', act: dropOne, status: '1 file uploaded', colour: READY_GREEN },
-    { name: 'About', act: openMenuAnd('#about-button'), status: 'Corvane 1.0.0', colour: READY_GREEN },
+    { name: 'the graphs loaded', act: async () => {}, status: 'Ready', kind: READY },
+    { name: 'a batch that succeeds', act: dropOne, status: '1 file uploaded', kind: READY },
+    { name: 'About', act: openMenuAnd('#about-button'), status: 'Corvane 1.0.0', kind: READY },
     {
       name: 'a batch with a file given up',
       uploads: { '/f/a.pdf': [{ err: GIVEN_UP }] },
       act: dropOne,
       status: '0 uploaded, 1 failed',
-      colour: FAILED_RED,
+      kind: FAILED,
     },
     {
       name: 'an expansion that fails',
       answers: { expand_upload_paths: [{ err: { type: 'File', message: "Couldn't read this file." } }] },
       act: dropOne,
       status: "Couldn't read this file.",
-      colour: FAILED_RED,
+      kind: FAILED,
     },
-    { name: 'nothing to send', answers: { expand_upload_paths: [{ ok: [] }] }, act: dropOne, status: 'No files found', colour: FAILED_RED },
+    { name: 'nothing to send', answers: { expand_upload_paths: [{ ok: [] }] }, act: dropOne, status: 'No files found', kind: FAILED },
     {
       name: 'a failed upload-status event',
       act: (driver) => driver.emit('upload-status', { kind: 'failed', filename: 'a.pdf', message: null }),
       status: 'Failed: a.pdf',
-      colour: FAILED_RED,
+      kind: FAILED,
     },
     {
       name: 'a failed drain of opened files',
       answers: { drain_opened_files: [{ ok: [] }, { err: { type: 'Internal', message: 'State lock failed' } }] },
       act: (driver) => driver.emit('opened-files-ready'),
       status: 'State lock failed',
-      colour: FAILED_RED,
+      kind: FAILED,
     },
     {
       name: 'a refused choice of graph',
@@ -203,14 +207,14 @@ describe('what the colours say', () => {
         await driver.settle();
       },
       status: 'The selected graph no longer exists.',
-      colour: FAILED_RED,
+      kind: FAILED,
     },
     {
       name: 'a failed Sign Out',
       answers: { logout: [{ err: { type: 'Internal', message: 'State lock failed' } }] },
       act: openMenuAnd('#sign-out-button'),
       status: 'State lock failed',
-      colour: FAILED_RED,
+      kind: FAILED,
     },
     {
       name: 'a success after a failure',
@@ -220,24 +224,21 @@ describe('what the colours say', () => {
         await dropOne(driver);
       },
       status: '1 file uploaded',
-      colour: READY_GREEN,
+      kind: READY,
     },
   ];
-  for (const { name, answers, uploads, act, status, colour } of statusCases) {
-    test(`the status line after ${name}: "${status}" in ${colour === FAILED_RED ? 'the error colour' : 'the ready colour'}`, async () => {
+  for (const { name, answers, uploads, act, status, kind } of statusCases) {
+    test(`the status line after ${name}: "${status}" ${kind === FAILED ? 'as a failure' : 'as news'}`, async () => {
       const driver = await harness.open({ answers: { ...SIGNED_IN, ...answers }, uploads });
       await act(driver);
-      const shown = await driver.page.evaluate(() => {
-        const line = document.getElementById('status-text');
-        return { status: line.textContent, colour: getComputedStyle(line).color };
-      });
-      assert.deepEqual(shown, { status, colour });
+      const shown = await driver.snapshot();
+      assert.deepEqual({ status: shown.status, kind: shown.statusKind }, { status, kind });
     });
   }
 
   const resultBorders = [
-    { result: 'success', uploads: {}, border: 'rgba(96, 255, 114, 0.72)' },
-    { result: 'error', uploads: { '/f/a.pdf': [{ err: GIVEN_UP }] }, border: 'rgba(255, 93, 99, 0.72)' },
+    { result: 'success', uploads: {}, border: 'rgb(96, 255, 114)' },
+    { result: 'error', uploads: { '/f/a.pdf': [{ err: GIVEN_UP }] }, border: 'rgb(255, 213, 215)' },
   ];
   for (const { result, uploads, border } of resultBorders) {
     test(`keyboard focus on the drop zone leaves its ${result} border in sight`, async () => {

@@ -27,14 +27,22 @@ function readPanel(driver) {
 }
 
 describe('the files left from last time', () => {
+  // sizes: the core's answer about the kept paths; a size marks a plain file.
   const offers = [
-    { kept: LEFT, panel: { shown: true, text: "3 files from last time weren't uploaded" } },
-    { kept: [LEFT[0]], panel: { shown: true, text: "1 file from last time wasn't uploaded" } },
-    { kept: [], panel: { shown: false, text: '' } },
+    { kept: LEFT, sizes: { ok: [10, 20, 30] }, panel: { shown: true, text: "3 files from last time weren't uploaded" } },
+    { kept: [LEFT[0]], sizes: { ok: [10] }, panel: { shown: true, text: "1 file from last time wasn't uploaded" } },
+    { kept: [], sizes: { ok: [] }, panel: { shown: false, text: '' } },
+    // A folder of 800 files is not one file.
+    { kept: ['/old/folder', ...LEFT.slice(1)], sizes: { ok: [null, 20, 30] }, panel: { shown: true, text: "3 items from last time weren't uploaded" } },
+    { kept: ['/old/folder'], sizes: { ok: [null] }, panel: { shown: true, text: "1 item from last time wasn't uploaded" } },
+    { kept: ['/old/photos.ZIP'], sizes: { ok: [5000] }, panel: { shown: true, text: "1 item from last time wasn't uploaded" } },
+    { kept: LEFT, sizes: { err: { type: 'Internal', message: 'No.' } }, panel: { shown: true, text: "3 items from last time weren't uploaded" } },
+    { kept: LEFT, sizes: { ok: [10] }, panel: { shown: true, text: "3 items from last time weren't uploaded" } },
   ];
-  for (const { kept, panel } of offers) {
-    test(`${kept.length} kept: ${panel.shown ? `"${panel.text}"` : 'no panel'}`, async () => {
-      const driver = await openSignedIn({ answers: { load_pending_uploads: [{ ok: kept }] } });
+  for (const { kept, sizes, panel } of offers) {
+    const answered = 'err' in sizes ? 'sizes that fail' : `sizes ${JSON.stringify(sizes.ok)}`;
+    test(`${kept.length} kept, ${answered}: ${panel.shown ? `"${panel.text}"` : 'no panel'}`, async () => {
+      const driver = await openSignedIn({ answers: { load_pending_uploads: [{ ok: kept }], file_sizes: [sizes] } });
       assert.deepEqual(await readPanel(driver), panel);
       assert.deepEqual(await savedLists(driver), [], 'opening the view changes nothing kept');
     });
@@ -172,7 +180,8 @@ describe('Resume brings back the files offered, and only those', () => {
       await driver.page.type('#email', 'ada@example.com');
       await driver.page.type('#password', 'pw');
       await driver.click('#sign-in');
-      assert.deepEqual(await readPanel(driver), { shown: true, text: "1 file from last time wasn't uploaded" });
+      // The core was not asked about the kinds of paths here.
+      assert.deepEqual(await readPanel(driver), { shown: true, text: "1 item from last time wasn't uploaded" });
 
       await driver.click('#resume-uploads');
       assert.deepEqual((await driver.calls('restore_pending_uploads')).map((call) => call.args), [{ paths: [OLD] }]);
@@ -190,7 +199,10 @@ describe('a file of the offer that the user sends again by hand', () => {
   ];
   for (const { name, uploads, left } of outcomes) {
     test(name, async () => {
-      const driver = await openSignedIn({ answers: { load_pending_uploads: [{ ok: LEFT }] }, uploads });
+      const driver = await openSignedIn({
+        answers: { load_pending_uploads: [{ ok: LEFT }], file_sizes: [{ ok: [10, 20, 30] }, { ok: [10] }] },
+        uploads,
+      });
       await driver.dropPaths([OLD]);
       await driver.advance(250);
       assert.deepEqual(await readPanel(driver), { shown: true, text: `${left.length} files from last time weren't uploaded` });

@@ -190,7 +190,8 @@ for (const [way, signOut] of Object.entries(SIGN_OUTS)) {
         await driver.release('restore_pending_uploads', answer);
         await driver.runTimers();
         assert.deepEqual(await uploadedPaths(driver), []);
-        assert.equal(await resumeText(driver), "1 file from last time wasn't uploaded");
+        // The core was not asked about the kinds of paths here.
+        assert.equal(await resumeText(driver), "1 item from last time wasn't uploaded");
         assert.equal((await driver.snapshot()).status, 'Ready');
       });
     }

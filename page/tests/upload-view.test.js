@@ -1,6 +1,6 @@
 import assert from 'node:assert/strict';
 import { describe, test } from 'node:test';
-import { GRAPHS, READY_DROP_ZONE, SIGNED_IN, harnessForThisFile } from './support/harness.js';
+import { GRAPHS, NETWORK, READY_DROP_ZONE, SIGNED_IN, harnessForThisFile } from './support/harness.js';
 
 const harness = harnessForThisFile();
 
@@ -268,6 +268,16 @@ describe('drops that carry no file', () => {
     assert.deepEqual([shown.status, shown.statusKind], ['2 files uploaded', 'ready']);
     await driver.advance(4000);
     assert.equal((await driver.snapshot()).status, '2 files uploaded', 'a newer text is not undone');
+  });
+
+  test('during a wait to retry, the time still to wait comes back after the word', async () => {
+    const driver = await harness.open({ answers: SIGNED_IN, uploads: { '/d/a.pdf': [{ err: NETWORK }, { ok: {} }] } });
+    await driver.dropPaths(['/d/a.pdf']);
+    await driver.advance(1000);
+    await driver.dropPaths([]);
+    assert.equal((await driver.snapshot()).status, NOTHING_USABLE);
+    await driver.advance(4000);
+    assert.equal((await driver.snapshot()).status, 'Waiting 10s before retrying delayed uploads');
   });
 
   test('a window drop without paths starts nothing and says why', async () => {

@@ -1,0 +1,144 @@
+import assert from 'node:assert/strict';
+import { describe, test } from 'node:test';
+import { contrastOver, readShownColours } from './support/contrast.js';
+import { NETWORK, SIGNED_IN, harnessForThisFile } from './support/harness.js';
+
+const harness = harnessForThisFile();
+
+// The page's white body text on its blue reads at 4.02:1; whatever else tells
+// something must read at least about as well. Large text needs less.
+const TEXT_MINIMUM = 4;
+const LARGE_TEXT_MINIMUM = 3;
+const LARGE_TEXT_PX = 24;
+// A line that shows a state, against what it sits on.
+const STATE_LINE_MINIMUM = 3;
+// The drop zone's dashed line only marks where to drop; these show a state.
+const STATES_WITH_A_LINE = new Set(['success', 'error', 'active']);
+
+const GIVEN_UP = { type: 'File', message: 'File type not supported.' };
+
+function openSignedIn(script = {}) {
+  return harness.open({ ...script, answers: { ...SIGNED_IN, ...script.answers } });
+}
+
+// One row in each state, the batch's bytes and its note, and the offer of
+// the files left from last time above it all.
+async function batchInEveryRowState() {
+  const driver = await openSignedIn({
+    answers: {
+      load_pending_uploads: [{ ok: ['/old/left.pdf'] }],
+      expand_upload_paths: [{ hold: true }],
+      file_sizes: [{ ok: [1000, 1000, 1000, 1000, 1000, 1000] }],
+    },
+    uploads: { '/f/failed.pdf': [{ err: GIVEN_UP }], '/f/delayed.pdf': [{ err: NETWORK }], '/f/uploading.pdf': [{ hold: true }] },
+  });
+  const paths = ['/f/complete.pdf', '/f/failed.pdf', '/f/delayed.pdf', '/f/uploading.pdf', '/f/queued.pdf', '/f/cancelled.pdf'];
+  await driver.dropPaths(['/f']);
+  await driver.emit('unsupported-files-left-out', { unsupported: 2 });
+  await driver.release('expand_upload_paths', { ok: paths });
+  await driver.emit('upload-progress', { filename: 'uploading.pdf', filePath: '/f/uploading.pdf', sentBytes: 400, totalBytes: 1000 });
+  await driver.page.click('.upload-row[data-path="/f/cancelled.pdf"] .upload-cancel');
+  await driver.settle();
+  return driver;
+}
+
+const displays = [
+  {
+    name: 'the sign-in view with a message and empty fields',
+    shows: ['#login-error', '#email "Email" placeholder', '#password "Password" placeholder', '#sign-in'],
+    open: () => harness.open({ answers: { check_session: [{ err: { type: 'Network', message: "Can't reach Corvane." } }] } }),
+  },
+  {
+    name: 'the ready upload view',
+    shows: ['.graph-label', '#graph-selector "Personal ★"', '#drop-subtitle "pdf, docx', '#upload-count "0"', '#status-text "Ready"'],
+    open: () => openSignedIn(),
+  },
+  {
+    name: 'a batch with a row in every state',
+    shows: [
+      '#resume-text', '#discard-uploads', '#cancel-uploads', '#batch-progress', '#batch-note',
+      '.upload-name-end "complete.pdf"', '.upload-state "Uploaded"', '.upload-state "File type not supported."',
+      '.upload-state "Delayed"', '.upload-state "Uploading"', '.upload-percent "40%"', '.upload-state "Queued"',
+      '.upload-state "Cancelled"', '.upload-cancel',
+    ],
+    open: batchInEveryRowState,
+  },
+  {
+    name: 'a batch waiting to retry',
+    shows: ['#status-text "Waiting 15s', '.upload-state "Delayed"'],
+    open: async () => {
+      const driver = await openSignedIn({ uploads: { '/f/a.pdf': [{ err: NETWORK }] } });
+      await driver.dropPaths(['/f/a.pdf']);
+      await driver.advance(1000);
+      return driver;
+    },
+  },
+  {
+    name: 'a batch that succeeded',
+    shows: ['#drop-title "Uploaded"', '#status-text "1 file uploaded"'],
+    open: async () => {
+      const driver = await openSignedIn();
+      await driver.dropPaths(['/f/a.pdf']);
+      return driver;
+    },
+  },
+  {
+    name: 'a batch with failures, offering to retry them',
+    shows: ['#drop-title "1 failed"', '#retry-failed', `.upload-state "${'File type not supported.'}"`],
+    open: async () => {
+      const driver = await openSignedIn({ uploads: { '/f/a.pdf': [{ err: GIVEN_UP }] } });
+      await driver.dropPaths(['/f/a.pdf', '/f/b.pdf']);
+      return driver;
+    },
+  },
+  {
+    name: 'a cancelled batch',
+    shows: ['#drop-title "2 cancelled"', '.upload-state "Cancelled"'],
+    open: async () => {
+      const driver = await openSignedIn({ uploads: { '/f/a.pdf': [{ hold: true }] } });
+      await driver.dropPaths(['/f/a.pdf', '/f/b.pdf']);
+      await driver.click('#cancel-uploads');
+      return driver;
+    },
+  },
+  {
+    name: 'a drag over the window',
+    shows: ['#drop-title "Release to upload"', '#drop-subtitle'],
+    open: async () => {
+      const driver = await openSignedIn();
+      await driver.emit('drag-over', null);
+      return driver;
+    },
+  },
+  {
+    name: 'the settings menu',
+    shows: ['#about-button "About"', '#sign-out-button "Sign Out"'],
+    open: async () => {
+      const driver = await openSignedIn();
+      await driver.click('#menu-button');
+      await driver.page.hover('#about-button');
+      return driver;
+    },
+  },
+];
+
+describe('contrast', () => {
+  for (const { name, shows, open } of displays) {
+    test(`every text of ${name} reads at least as well as the body text`, async () => {
+      const driver = await open();
+      const { texts, dropZone } = await driver.page.evaluate(readShownColours);
+      const missing = shows.filter((part) => !texts.some(({ what }) => what.startsWith(part)));
+      assert.deepEqual(missing, [], 'the display shows what it is meant to');
+      const tooFaint = texts.flatMap(({ what, colour, background, fontSize }) => {
+        const ratio = contrastOver(colour, background);
+        const minimum = fontSize >= LARGE_TEXT_PX ? LARGE_TEXT_MINIMUM : TEXT_MINIMUM;
+        return ratio < minimum ? [`${what}: ${ratio.toFixed(2)}:1 < ${minimum}:1`] : [];
+      });
+      if (STATES_WITH_A_LINE.has(dropZone.state)) {
+        const ratio = contrastOver(dropZone.border, dropZone.background);
+        if (ratio < STATE_LINE_MINIMUM) tooFaint.push(`the drop zone's ${dropZone.state} line: ${ratio.toFixed(2)}:1`);
+      }
+      assert.deepEqual(tooFaint, []);
+    });
+  }
+});
