@@ -6,7 +6,6 @@
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/syscall.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <fcntl.h>
@@ -15,6 +14,7 @@
 #include <filesystem>
 #include <iterator>
 #include <optional>
+#include <thread>
 
 #include "commands/upload.h"
 #include "fake_command_context.h"
@@ -296,35 +296,23 @@ TEST_F(FolderExpansionTest, FolderLayouts) {
     }
 }
 
-// A folder that holds itself needs a bind mount, made in a mount namespace of
-// a child's own so that nothing outside the test sees it.
+// A folder that holds itself needs a bind mount. It is made in a mount
+// namespace of one thread's own (a thread may leave its process's), so that
+// nothing outside that thread ever sees it, and it goes with the thread.
 TEST_F(FolderExpansionTest, AFolderThatHoldsItselfEndsWithAClearError) {
     const std::string root = scratch / "looped";
     make(root, {"a.pdf", "inside/b.pdf", "inside/mirror/"});
-    int result[2];
-    ASSERT_EQ(::pipe(result), 0);
-    const pid_t child = ::fork();
-    ASSERT_NE(child, -1);
-    if (child == 0) {
-        if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-            ::mount(root.c_str(), (root + "/inside/mirror").c_str(), nullptr, MS_BIND, nullptr) != 0) {
-            ::_exit(2);
-        }
-        const auto walked = walk_folder(testing::local_path(root), [](std::string_view) { return true; });
-        const std::string outcome = walked ? "walked" : walked.error().message() + "|" + walked.error().path();
-        (void)!::write(result[1], outcome.data(), outcome.size());
-        ::_exit(0);
-    }
-    ::close(result[1]);
-    std::string outcome;
-    char buffer[512];
-    for (ssize_t got; (got = ::read(result[0], buffer, sizeof buffer)) > 0;) outcome.append(buffer, static_cast<std::size_t>(got));
-    ::close(result[0]);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    if (WIFEXITED(status) && WEXITSTATUS(status) == 2) GTEST_SKIP() << "this process may not make a mount namespace";
+    bool mounted = false;
+    std::optional<Result<FolderFiles>> walked;
+    std::thread([&] {
+        mounted = ::unshare(CLONE_NEWNS) == 0 && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+                  ::mount(root.c_str(), (root + "/inside/mirror").c_str(), nullptr, MS_BIND, nullptr) == 0;
+        if (mounted) walked = walk_folder(testing::local_path(root), [](std::string_view) { return true; });
+    }).join();
+    if (!mounted) GTEST_SKIP() << "this process may not make a mount namespace";
 
-    EXPECT_EQ(outcome, "This folder contains itself, so it can't be uploaded.|" + root);
+    ASSERT_TRUE(walked);
+    EXPECT_EQ(*walked, std::unexpected(AppError::file("This folder contains itself, so it can't be uploaded.", root)));
 }
 
 TEST_F(FolderExpansionTest, FoldersTakeTheirPlaceInTheBatchAndShareOneNote) {
