@@ -10,20 +10,15 @@ import { arrivals, expectedArrivals } from '../support/batch-files.js';
 import { dropFiles } from '../support/file-drop.js';
 import { waitFor } from '../support/page-wait.js';
 import {
-  FILE_BYTES, LINE_BYTES_PER_SECOND, QUIET_WATCH_MS, setUpUploads, sleep, stoppedBeforeLastByte,
+  FILE_BYTES, LINE_BYTES_PER_SECOND, QUIET_WATCH_MS, heldAnswerSetting, settingForTest, sleep, stoppedBeforeLastByte,
 } from '../support/upload-setting.js';
 import { signIn, uploadRows } from '../support/upload-view.js';
 
-async function setUp(t, options) {
-  const setting = await setUpUploads(options);
-  t.after(() => setting.tearDown());
-  return setting;
-}
 
 const onTheWindow = (w) => w.title === 'Corvane';
 
 test('Resume pressed while a new batch is being sent brings back only the files from last time: every file once', async (t) => {
-  const setting = await setUp(t, {
+  const setting = await settingForTest(t, {
     bytesPerSecond: LINE_BYTES_PER_SECOND,
     names: ['old-1.pdf', 'old-2.pdf', 'new-1.pdf', 'new-2.pdf'],
     size: FILE_BYTES,
@@ -62,12 +57,7 @@ test('Resume pressed while a new batch is being sent brings back only the files 
 });
 
 test('Cancel pressed after the last byte went, the answer still out, leaves that file uploaded and sends it once', async (t) => {
-  const HOLD_SECONDS = 3;
-  const setting = await setUp(t, {
-    serverArgs: ['--stall-uploads', String(HOLD_SECONDS)],
-    names: ['memo-1.txt', 'memo-2.txt'],
-    size: 64 * 1024,
-  });
+  const setting = await heldAnswerSetting(t);
   const { server, link, files } = setting;
   const { page } = await setting.startWithFilesDropped();
 

@@ -20,15 +20,11 @@ import { test } from 'node:test';
 import { until } from '../support/app.js';
 import { arrivals, expectedArrivals } from '../support/batch-files.js';
 import { waitFor } from '../support/page-wait.js';
-import { FILE_BYTES, LINE_BYTES_PER_SECOND, setUpUploads, sleep } from '../support/upload-setting.js';
+import {
+  FILE_BYTES, HELD_ANSWER_SECONDS, LINE_BYTES_PER_SECOND, heldAnswerSetting, settingForTest, sleep,
+} from '../support/upload-setting.js';
 import { uploadRows } from '../support/upload-view.js';
 
-// Each journey on a setting of its own, gone with the journey.
-async function setUp(t, options) {
-  const setting = await setUpUploads(options);
-  t.after(() => setting.tearDown());
-  return setting;
-}
 
 async function resumeOnNextStart(setting, expectedPanelText) {
   const { page } = await setting.startApp();
@@ -40,7 +36,7 @@ async function resumeOnNextStart(setting, expectedPanelText) {
 }
 
 test('after a SIGKILL mid-batch, Resume on the next start sends every file left, and every file arrives once', async (t) => {
-  const setting = await setUp(t, {
+  const setting = await settingForTest(t, {
     bytesPerSecond: LINE_BYTES_PER_SECOND,
     names: ['scan-1.pdf', 'scan-2.pdf', 'scan-3.pdf', 'scan-4.pdf'],
     size: FILE_BYTES,
@@ -82,12 +78,7 @@ test('after a SIGKILL mid-batch, Resume on the next start sends every file left,
 });
 
 test('a file the backend had whole when the app died, its answer unsent, is sent again at Resume: it alone twice', async (t) => {
-  const HOLD_SECONDS = 3;
-  const setting = await setUp(t, {
-    serverArgs: ['--stall-uploads', String(HOLD_SECONDS)],
-    names: ['memo-1.txt', 'memo-2.txt'],
-    size: 64 * 1024,
-  });
+  const setting = await heldAnswerSetting(t);
   const { server, link, files } = setting;
   const app = await setting.startWithFilesDropped();
 
@@ -95,7 +86,7 @@ test('a file the backend had whole when the app died, its answer unsent, is sent
   await until('the first file whole at the backend', async () => link.uploads()[0]?.complete);
   assert.deepEqual(await app.kill(), { code: null, signal: 'SIGKILL' });
   // Done holding, it keeps the file though nobody reads its answer.
-  await until('the backend to keep the first file', async () => (await server.uploads()).length === 1, (HOLD_SECONDS + 10) * 1000);
+  await until('the backend to keep the first file', async () => (await server.uploads()).length === 1, (HELD_ANSWER_SECONDS + 10) * 1000);
   assert.deepEqual(await arrivals(server), expectedArrivals(files.slice(0, 1)));
 
   const { page } = await resumeOnNextStart(setting, /2 files from last time weren't uploaded/);
@@ -106,7 +97,7 @@ test('a file the backend had whole when the app died, its answer unsent, is sent
 test('after a SIGKILL in a batch of small files sent faster than the list is saved, Resume sends at most the file on its way again', async (t) => {
   const names = Array.from({ length: 120 }, (_, i) => `note-${String(i + 1).padStart(3, '0')}.txt`);
   // Several files finish between two of the page's saves of its list.
-  const setting = await setUp(t, { bytesPerSecond: 256 * 1024, names, size: 8 * 1024 });
+  const setting = await settingForTest(t, { bytesPerSecond: 256 * 1024, names, size: 8 * 1024 });
   const { server, files } = setting;
   const app = await setting.startWithFilesDropped();
 

@@ -44,6 +44,25 @@ export async function stoppedBeforeLastByte(link, index) {
   return Boolean(ended.closedByApp) && !ended.complete;
 }
 
+// A setting for one test alone, torn down when that test ends.
+export async function settingForTest(t, options) {
+  const setting = await setUpUploads(options);
+  t.after(() => setting.tearDown());
+  return setting;
+}
+
+// How long the backend holds each upload's answer once the whole body is in.
+export const HELD_ANSWER_SECONDS = 3;
+
+// Two small memos, for a test that acts while the first one's answer is held.
+export function heldAnswerSetting(t) {
+  return settingForTest(t, {
+    serverArgs: ['--stall-uploads', String(HELD_ANSWER_SECONDS)],
+    names: ['memo-1.txt', 'memo-2.txt'],
+    size: 64 * 1024,
+  });
+}
+
 // `names` are written as files of `size` random bytes; `bytesPerSecond`
 // is the line's speed (Infinity for a plain relay).
 export async function setUpUploads({ serverArgs = [], bytesPerSecond = Infinity, names, size }) {
