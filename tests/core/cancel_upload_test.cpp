@@ -17,6 +17,7 @@
 #include "commands/dispatcher.h"
 #include "commands/upload.h"
 #include "fake_app_handle.h"
+#include "log_capture.h"
 #include "memory_credential_store.h"
 #include "raw_http_socket.h"
 #include "scratch_directory.h"
@@ -216,8 +217,11 @@ TEST_F(CancelUploadTest, DuringTheWaitBetweenAttemptsEndsTheWaitAndTheUpload) {
     backend.on_get("/api/v1/graphs", testing::respond_json(200, kGraphs));
     backend.on_post("/api/v1/files/upload", testing::respond_status(503));
     use_backend(backend.base_url());
+    testing::LogCapture log;
     auto upload = start_upload();
-    ASSERT_TRUE(eventually([&] { return backend.requests().size() == 2; }));  // the graphs, one upload
+    // Only once the 503 was read is the upload in its pause: a cancel before
+    // that, with the whole body out, leaves the answer to decide.
+    ASSERT_TRUE(eventually([&] { return !log.events_named("upload_retrying").empty(); }));
     std::this_thread::sleep_for(300ms);  // inside the 2 s pause
 
     const Clock::duration took = cancel_and_time(upload);
