@@ -17,6 +17,7 @@
 #include "config/build_config.h"
 #include "desktop/batch_notice.h"
 #include "desktop/file_drop_filter.h"
+#include "desktop/file_manager.h"
 #include "desktop/file_open_events.h"
 #include "desktop/launch_arguments.h"
 #include "desktop/single_instance.h"
@@ -144,6 +145,9 @@ int main(int argc, char* argv[]) {
     QObject::connect(&handle, &ShellAppHandle::noticeRequested, &window, [&batch_notice](const QString& message) {
         if (batch_notice) batch_notice->show_unless_seen(message);
     });
+
+    auto* file_manager = new FileManager(QDBusConnection::sessionBus(), &window);
+    QObject::connect(&handle, &ShellAppHandle::showInFolderRequested, file_manager, &FileManager::show_selected);
 
     QObject::connect(&instance, &SingleInstance::launched, &window,
                      [&application, &handle](const std::vector<std::string>& urls) {

@@ -4,6 +4,10 @@ namespace corvane {
 
 ShellResult AppHandle::notify_unless_seen(std::string_view) { return {}; }
 
+ShellResult AppHandle::show_in_folder(const std::string&) {
+    return std::unexpected("There is no file manager to show the file in.");
+}
+
 void bring_main_window_forward(AppHandle& app) {
     MainWindow* window = app.main_window();
     if (window == nullptr) return;

@@ -41,6 +41,10 @@ public:
     // says it. Activating the notification brings the window forward. Front
     // ends without a desktop have no one to tell and do nothing.
     virtual ShellResult notify_unless_seen(std::string_view message);
+
+    // Opens the desktop's file manager on the folder of `path` with the file
+    // selected. Front ends without a desktop cannot, and say so.
+    virtual ShellResult show_in_folder(const std::string& path);
 };
 
 // Show, un-minimise, focus: how every path brings the window to the front.

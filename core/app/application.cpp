@@ -3,7 +3,7 @@
 #include <chrono>
 
 #include "log/log.h"
-#include "state/pending_uploads_store.h"
+#include "state/kept_data.h"
 #include "zip/stale_output_folders.h"
 
 namespace corvane {

@@ -5,9 +5,9 @@
 
 #include "log/log.h"
 #include "services/auth_service.h"
-#include "state/pending_uploads_store.h"
-#include "state/sign_out_marker.h"
 #include "state/backend_connection.h"
+#include "state/kept_data.h"
+#include "state/sign_out_marker.h"
 #include "text/email.h"
 #include "time/unix_time.h"
 
@@ -158,8 +158,9 @@ Result<void> logout(AppContext& context) {
         log::warn("sign_out_saved_login_kept");
         if (!signed_out->state_directory.empty()) (void)mark_sign_out_unfinished(signed_out->state_directory);
     }
-    // The files left to send were the signed-out account's business.
-    if (!signed_out->state_directory.empty()) (void)forget_pending_uploads(signed_out->state_directory);
+    // The files left to send and the record of those sent were the
+    // signed-out account's business.
+    if (!signed_out->state_directory.empty()) (void)forget_kept_data(signed_out->state_directory);
     return {};
 }
 

@@ -3,6 +3,7 @@
 #include <asio/awaitable.hpp>
 
 #include <array>
+#include <cstdint>
 #include <expected>
 #include <functional>
 #include <optional>
@@ -38,6 +39,15 @@ struct ArgumentDecoder<bool> {
     static std::optional<bool> decode(const Json& value) {
         if (!value.is_boolean()) return std::nullopt;
         return value.get<bool>();
+    }
+};
+
+template <>
+struct ArgumentDecoder<std::uint64_t> {
+    static constexpr std::string_view kTypeName = "a whole number of at least 0";
+    static std::optional<std::uint64_t> decode(const Json& value) {
+        if (!value.is_number_unsigned()) return std::nullopt;
+        return value.get<std::uint64_t>();
     }
 };
 

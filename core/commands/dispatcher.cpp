@@ -11,7 +11,9 @@
 #include "commands/graphs.h"
 #include "commands/opened_files.h"
 #include "commands/pending_uploads.h"
+#include "commands/show_in_folder.h"
 #include "commands/upload.h"
+#include "commands/upload_history.h"
 
 namespace corvane {
 
@@ -26,7 +28,7 @@ CommandTable standard_commands() {
         {"get_active_graph", bind("get_active_graph", {}, &commands::get_active_graph)},
         {"set_active_graph", bind("set_active_graph", {"graphId"}, &commands::set_active_graph)},
         {"expand_upload_paths", bind("expand_upload_paths", {"paths"}, &commands::expand_upload_paths)},
-        {"upload_file", bind("upload_file", {"filePath", "windowVisible"}, &commands::upload_file)},
+        {"upload_file", bind("upload_file", {"filePath", "windowVisible", "skipAlreadySent"}, &commands::upload_file)},
         {"drain_opened_files", bind("drain_opened_files", {}, &commands::drain_opened_files)},
         // Beside the ten: what the page needs to stop an upload, to keep its
         // list of files to send across a restart, to tell of a batch that
@@ -37,6 +39,10 @@ CommandTable standard_commands() {
         {"restore_pending_uploads", bind("restore_pending_uploads", {"paths"}, &commands::restore_pending_uploads)},
         {"notify_batch_finished", bind("notify_batch_finished", {"message"}, &commands::notify_batch_finished)},
         {"file_sizes", bind("file_sizes", {"paths"}, &commands::file_sizes)},
+        // The record of files the app finished with.
+        {"upload_history", bind("upload_history", {"limit", "onlyFailed", "search"}, &commands::upload_history)},
+        {"clear_upload_history", bind("clear_upload_history", {}, &commands::clear_upload_history)},
+        {"show_in_folder", bind("show_in_folder", {"path"}, &commands::show_in_folder)},
     };
 }
 

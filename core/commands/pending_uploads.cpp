@@ -6,6 +6,7 @@
 #include <set>
 
 #include "commands/auth.h"
+#include "commands/signed_in_account.h"
 #include "files/local_path.h"
 #include "log/log.h"
 #include "state/pending_uploads_store.h"
@@ -34,17 +35,6 @@ std::optional<PendingUploadList> kept_list_of(const AccountFolder& folder) {
     std::optional<PendingUploadList> list = read_pending_uploads(folder.directory);
     if (!list || list->account != *folder.account) return std::nullopt;
     return list;
-}
-
-// A sign-out forgets the list under the store's lock; a write that it
-// overtook finds the account gone there and is dropped.
-WriteStillWanted while_signed_in_as(SharedState& state, std::string account) {
-    return [&state, account = std::move(account)] {
-        const auto signed_in = state.with([&account](AppState& current) {
-            return current.session && current.session->user_id == account;
-        });
-        return signed_in && *signed_in;
-    };
 }
 
 bool exists(const std::string& text) {

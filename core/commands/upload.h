@@ -2,6 +2,7 @@
 
 #include <asio/awaitable.hpp>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,7 +17,12 @@ Result<std::vector<std::string>> expand_upload_paths(AppContext& context, std::v
 
 // Waits between attempts on timers, so it runs as a coroutine. `order` is
 // where the page's call stands among its calls, for cancel_upload to compare.
+// Every file that ends goes into the account's record (see upload_history).
+// With `skip_already_sent`, content the account sent into the graph before
+// is not sent again: the earlier upload's result comes back with its
+// `already_in` set.
 asio::awaitable<Result<UploadResult>> upload_file(AppContext& context, CallOrder order, std::string file_path,
-                                                  bool window_visible);
+                                                  bool window_visible,
+                                                  std::optional<bool> skip_already_sent = std::nullopt);
 
 }  // namespace corvane::commands

@@ -7,6 +7,7 @@
 #include "commands/graphs.h"
 #include "commands/pending_uploads.h"
 #include "commands/upload.h"
+#include "commands/upload_history.h"
 #include "commands/upload_progress_events.h"
 #include "errors/conversions.h"
 #include "files/local_path.h"
@@ -51,11 +52,12 @@ Result<UploadResult> report_cancelled(const std::string& name, const std::string
 struct UploadPlan {
     BackendConnection connection;
     std::optional<std::string> graph_id;  // none: the backend's own default
+    std::optional<UploadRecordTarget> record;  // none: nothing is kept on disk
 };
 
 // Loads the graphs first when the page has not (it may upload before its
 // list arrived), so that the catalogue's choice of active graph applies.
-Result<UploadPlan> plan_upload(AppContext& context) {
+Result<UploadPlan> plan_upload(AppContext& context, const std::string& file_path) {
     const auto needs_graphs =
         context.state.with([](AppState& state) { return state.graphs.empty() || !state.active_graph; });
     if (!needs_graphs) return std::unexpected(needs_graphs.error());
@@ -63,21 +65,69 @@ Result<UploadPlan> plan_upload(AppContext& context) {
         if (auto loaded = list_graphs(context); !loaded) return std::unexpected(loaded.error());
     }
 
-    const auto plan = context.state.with([](AppState& state) -> std::optional<UploadPlan> {
+    const auto plan = context.state.with([&file_path](AppState& state) -> std::optional<UploadPlan> {
         if (!state.active_graph) return std::nullopt;
         std::optional<std::string> graph_id;
         if (state.active_graph->id != "default") graph_id = state.active_graph->id;
-        return UploadPlan{backend_connection_of(state), std::move(graph_id)};
+        return UploadPlan{backend_connection_of(state), std::move(graph_id), upload_record_target_in(state, file_path)};
     });
     if (!plan) return std::unexpected(plan.error());
     if (!*plan) return std::unexpected(AppError::graph("No graph selected."));
     return **plan;
 }
 
+// What the record learns of one upload while it runs: the content as read,
+// and whether the graph had it already.
+class UploadRecording {
+public:
+    UploadRecording(SharedState& state, std::optional<UploadRecordTarget> target, bool skip_already_sent)
+        : state_(state), target_(std::move(target)), skip_already_sent_(skip_already_sent) {}
+
+    // The upload's hook once its bytes are read: the earlier upload's result
+    // stands for it when the graph has the content and a skip was asked for.
+    std::optional<UploadResult> content_read(const ContentDigest& content) {
+        content_ = content;
+        if (!skip_already_sent_ || !target_) return std::nullopt;
+        const std::optional<UploadRecordEntry> earlier = earlier_upload_of(*target_, content);
+        if (!earlier) return std::nullopt;
+        skipped_ = true;
+        return UploadResult{.file_id = earlier->file_id.value_or(""),
+                            .filename = earlier->name,
+                            .size_bytes = content.size,
+                            .graph_id = earlier->graph_id,
+                            .node_key = earlier->node_key,
+                            .already_in = AlreadySent{earlier->graph_id, target_->graph_name, earlier->at}};
+    }
+
+    void sent(const UploadResult& result) {
+        finish({skipped_ ? UploadOutcome::Skipped : UploadOutcome::Uploaded, content_, result.file_id,
+                result.node_key, std::nullopt});
+    }
+    void cancelled() { finish({UploadOutcome::Cancelled, content_, std::nullopt, std::nullopt, std::nullopt}); }
+    void failed(const AppError& error) {
+        finish({UploadOutcome::Failed, content_, std::nullopt, std::nullopt, error.user_message()});
+    }
+
+private:
+    void finish(FinishedUpload finished) {
+        if (target_) record_finished_upload(state_, *target_, std::move(finished));
+    }
+
+    SharedState& state_;
+    std::optional<UploadRecordTarget> target_;
+    bool skip_already_sent_;
+    std::optional<ContentDigest> content_;
+    bool skipped_ = false;
+};
+
+// A session that ran out is not the file's failure: it waits for the user to
+// sign in again.
+bool ends_the_file(const AppError& error) { return error.kind() != AppError::Kind::Auth; }
+
 }  // namespace
 
 asio::awaitable<Result<UploadResult>> upload_file(AppContext& context, CallOrder order, std::string file_path,
-                                                  bool window_visible) {
+                                                  bool window_visible, std::optional<bool> skip_already_sent) {
     const std::string name = command_file_name(file_path);
     if (auto started = emit_status(context, UploadStatusEvent::started(name)); !started) {
         co_return std::unexpected(started.error());
@@ -91,16 +141,17 @@ asio::awaitable<Result<UploadResult>> upload_file(AppContext& context, CallOrder
     if (!in_flight) co_return std::unexpected(in_flight.error());
     // The page's cancel came first to run: nothing is fetched, read or sent.
     if (in_flight->cancellation()->cancelled()) co_return report_cancelled(name, file_path);
-    const upload_service::UploadHooks hooks =
-        progress_event_hooks(context.app, name, file_path, in_flight->cancellation());
+    upload_service::UploadHooks hooks = progress_event_hooks(context.app, name, file_path, in_flight->cancellation());
     const upload_service::RetryWait pause = [cancellation = in_flight->cancellation()](std::chrono::milliseconds delay) {
         return cancellation->pause(delay);
     };
 
     const Result<Session> session = get_valid_session(context);
     if (!session) co_return std::unexpected(session.error());
-    const Result<UploadPlan> plan = plan_upload(context);
+    const Result<UploadPlan> plan = plan_upload(context, file_path);
     if (!plan) co_return std::unexpected(plan.error());
+    UploadRecording recording(context.state, plan->record, skip_already_sent.value_or(false));
+    hooks.on_content_read = [&recording](const ContentDigest& content) { return recording.content_read(content); };
     const HttpClient& http = *plan->connection.http;
     const std::string& base_url = plan->connection.api_base_url;
     const std::string graph_label = plan->graph_id.value_or("default");
@@ -124,8 +175,21 @@ asio::awaitable<Result<UploadResult>> upload_file(AppContext& context, CallOrder
     // The service tells a cancel from the answer to a request that had gone
     // out whole before it: the backend may have kept that file, so such an
     // answer is reported like any other.
-    if (!outcome && outcome.error().kind() == AppError::Kind::Cancelled) co_return report_cancelled(name, file_path);
-    if (!outcome) co_return report_failure(context, name, std::move(outcome).error());
+    if (!outcome && outcome.error().kind() == AppError::Kind::Cancelled) {
+        recording.cancelled();
+        co_return report_cancelled(name, file_path);
+    }
+    if (!outcome) {
+        if (ends_the_file(outcome.error())) recording.failed(outcome.error());
+        co_return report_failure(context, name, std::move(outcome).error());
+    }
+    recording.sent(*outcome);
+    if (outcome->already_in) {
+        // Nothing went out: the row says where the file is, not that it was sent.
+        log::info("upload_skipped_already_sent", {{"filename", name}, {"graph_id", outcome->graph_id}});
+        note_upload_sent(context, file_path);
+        co_return outcome;
+    }
     log::info("upload_completed", {{"filename", outcome->filename},
                                    {"file_id", outcome->file_id},
                                    {"graph_id", outcome->graph_id},

@@ -10,6 +10,11 @@ void to_json(Json& json, const UploadResult& result) {
     json["status"] = result.status;
     json["graph_id"] = result.graph_id;
     json["node_key"] = result.node_key ? Json(*result.node_key) : Json(nullptr);
+    if (result.already_in) {
+        json["alreadyIn"] = Json{{"graphId", result.already_in->graph_id},
+                                 {"graphName", result.already_in->graph_name},
+                                 {"sentAt", result.already_in->sent_at}};
+    }
 }
 
 void to_json(Json& json, const UploadStatusEvent& event) {

@@ -8,6 +8,16 @@
 
 namespace corvane {
 
+// Where the account had sent the same content before, and when: the reason
+// an upload was skipped.
+struct AlreadySent {
+    std::string graph_id;
+    std::string graph_name;
+    std::string sent_at;  // ISO 8601, UTC
+
+    bool operator==(const AlreadySent&) const = default;
+};
+
 // What a successful upload gives the page. `status` is always "processing":
 // the backend builds the graph from the file after it has answered.
 struct UploadResult {
@@ -17,6 +27,10 @@ struct UploadResult {
     std::string status = "processing";
     std::string graph_id;
     std::optional<std::string> node_key;
+    // Set only for a file not sent because the graph has it: the other
+    // fields are then those of the earlier upload. Shown to the page as
+    // "alreadyIn" after the others, and not at all otherwise.
+    std::optional<AlreadySent> already_in = std::nullopt;
 
     bool operator==(const UploadResult&) const = default;
 };

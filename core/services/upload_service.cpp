@@ -165,6 +165,11 @@ asio::awaitable<Result<UploadResult>> prepare_and_send(const HttpClient& http, c
                                   {"size_bytes", bytes->view().size()},
                                   {"mime", content_type},
                                   {"graph_id", target.label()}});
+    if (hooks.on_content_read) {
+        if (const std::optional<ContentDigest> content = digest_of(bytes->view())) {
+            if (std::optional<UploadResult> earlier = hooks.on_content_read(*content)) co_return *std::move(earlier);
+        }
+    }
 
     const FileToSend file{.bytes = bytes->view(), .name = name, .content_type = content_type};
     for (int attempt = 1;; ++attempt) {

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "files/content_digest.h"
 #include "files/local_path.h"
 #include "files/read_whole_file.h"
 #include "models/upload.h"
@@ -42,6 +43,11 @@ struct UploadHooks {
     // to a request whose whole body had gone out before the cancel: the
     // backend may have kept the file, so a failure is reported as it came.
     std::shared_ptr<const UploadCancellation> cancellation;
+    // The file was read and is about to be sent: what tells its content
+    // apart, from the bytes in memory. A result given back stands for this
+    // upload and nothing is sent (the backend has the content already).
+    // Only when it is set is the content hashed.
+    std::function<std::optional<UploadResult>(const ContentDigest& content)> on_content_read = nullptr;
 
     bool cancelled() const { return cancellation && cancellation->cancelled(); }
 };

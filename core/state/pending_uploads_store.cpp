@@ -1,18 +1,12 @@
 #include "state/pending_uploads_store.h"
 
-#include <fcntl.h>
-#include <stdlib.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <fstream>
 #include <mutex>
 #include <set>
 #include <sstream>
 
 #include "errors/conversions.h"
-#include "files/directory.h"
-#include "files/unique_fd.h"
+#include "files/kept_file.h"
 #include "json/json.h"
 #include "log/log.h"
 
@@ -65,8 +59,6 @@ std::optional<PendingUploadList> list_from(const Json& json) {
     return list;
 }
 
-std::error_code last_error() { return {errno, std::generic_category()}; }
-
 // The list and its notes change together: a note taken while a list is
 // written counts against that list or the next one, and is never wiped out
 // by a list made before the file was sent.
@@ -99,52 +91,6 @@ Result<void> remove_file(const std::filesystem::path& file) {
     return {};
 }
 
-std::expected<void, std::error_code> sync_folder(const std::filesystem::path& directory) {
-    UniqueFd folder(::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!folder) return std::unexpected(last_error());
-    if (::fsync(folder.get()) != 0) return std::unexpected(last_error());
-    return {};
-}
-
-std::expected<void, std::error_code> make_folder(const std::filesystem::path& directory) {
-    std::error_code error;
-    std::filesystem::create_directories(directory, error);
-    if (error) return std::unexpected(error);
-    return {};
-}
-
-std::expected<void, std::error_code> replace_file(const std::filesystem::path& directory, const std::string& text) {
-    if (auto made = make_folder(directory); !made) return made;
-
-    // Unique per writer, so two saves at once never write into one file.
-    std::string temporary = (directory / (std::string(kPendingUploadsFileName) + ".XXXXXX")).string();
-    UniqueFd file(::mkostemp(temporary.data(), O_CLOEXEC));  // rw------- whatever the umask
-    if (!file) return std::unexpected(last_error());
-    const auto written = write_all(file.get(), text.data(), text.size());
-    const bool flushed = written && ::fsync(file.get()) == 0;
-    const std::error_code write_error = written ? last_error() : written.error();
-    file.reset();
-    if (!flushed) {
-        ::unlink(temporary.c_str());
-        return std::unexpected(write_error);
-    }
-    if (::rename(temporary.c_str(), (directory / kPendingUploadsFileName).c_str()) != 0) {
-        const std::error_code rename_error = last_error();
-        ::unlink(temporary.c_str());
-        return std::unexpected(rename_error);
-    }
-    return sync_folder(directory);
-}
-
-// One write, so that a kill leaves the line whole or not there at all.
-std::expected<void, std::error_code> append_line(const std::filesystem::path& directory, std::string_view name,
-                                                 const std::string& line) {
-    if (auto made = make_folder(directory); !made) return made;
-    UniqueFd file(::open((directory / name).c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, S_IRUSR | S_IWUSR));
-    if (!file) return std::unexpected(last_error());
-    return write_all(file.get(), line.data(), line.size());
-}
-
 }  // namespace
 
 Result<void> write_pending_uploads(const std::filesystem::path& directory, const PendingUploadList& list,
@@ -154,7 +100,7 @@ Result<void> write_pending_uploads(const std::filesystem::path& directory, const
     const PendingUploadList unsent = without_sent(list, read_sent(directory));
     if (unsent.uploads.empty()) {
         if (auto removed = remove_file(directory / kPendingUploadsFileName); !removed) return removed;
-    } else if (const auto replaced = replace_file(directory, dump_json(to_json(unsent))); !replaced) {
+    } else if (const auto replaced = replace_kept_file(directory, kPendingUploadsFileName, dump_json(to_json(unsent))); !replaced) {
         log::warn("pending_uploads_not_saved", {{"message", replaced.error().message()}});
         return std::unexpected(from_io_error(replaced.error()));
     }
@@ -165,7 +111,7 @@ Result<void> note_upload_sent(const std::filesystem::path& directory, std::strin
                               const WriteStillWanted& still_wanted) {
     const std::lock_guard locked(list_and_notes_lock());
     if (still_wanted && !still_wanted()) return {};
-    const auto appended = append_line(directory, kSentUploadsFileName, dump_json(Json(path)) + '\n');
+    const auto appended = append_kept_line(directory, kSentUploadsFileName, dump_json(Json(path)) + '\n');
     if (!appended) {
         log::warn("pending_upload_sent_not_noted", {{"message", appended.error().message()}});
         return std::unexpected(from_io_error(appended.error()));
@@ -185,22 +131,6 @@ std::optional<PendingUploadList> read_pending_uploads(const std::filesystem::pat
         return std::nullopt;
     }
     return without_sent(*std::move(list), read_sent(directory));
-}
-
-void remove_abandoned_saves(const std::filesystem::path& directory, std::filesystem::file_time_type now) {
-    using namespace std::chrono_literals;
-    const std::string prefix = std::string(kPendingUploadsFileName) + ".";
-    std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator(directory, error)) {
-        const std::string name = entry.path().filename().string();
-        // mkostemp's six characters after the list's own name.
-        if (!name.starts_with(prefix) || name.size() != prefix.size() + 6) continue;
-        std::error_code ignored;
-        if (entry.symlink_status(ignored).type() != std::filesystem::file_type::regular) continue;
-        const auto written = entry.last_write_time(ignored);
-        if (ignored || now - written < 1min) continue;
-        if (std::filesystem::remove(entry.path(), ignored)) log::info("abandoned_pending_uploads_save_removed");
-    }
 }
 
 Result<void> forget_pending_uploads(const std::filesystem::path& directory) {

@@ -1,13 +1,13 @@
 #pragma once
 
 #include <filesystem>
-#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "errors/app_error.h"
 #include "state/archive_entry.h"
+#include "state/write_still_wanted.h"
 
 namespace corvane {
 
@@ -36,15 +36,9 @@ inline constexpr std::string_view kPendingUploadsFileName = "pending-uploads.jso
 // not be sent again after a crash.
 inline constexpr std::string_view kSentUploadsFileName = "pending-uploads.sent";
 
-// Asked under the lock that forgetting takes, just before a list or a note
-// is written: false drops the write, so that one overtaken by a sign-out
-// cannot bring back what the sign-out forgot. Empty: always wanted.
-using WriteStillWanted = std::function<bool()>;
-
-// Replaces the list in `directory` as a whole: a private temporary file
-// (rw-------), flushed to disk, renamed over the old one, and the folder
-// flushed too, so that a crash at any moment leaves the old list or the new
-// one. An empty list removes the file. Files noted as sent are left out,
+// Replaces the list in `directory` as a whole (see replace_kept_file), so that
+// a crash at any moment leaves the old list or the new one. An empty list
+// removes the file. Files noted as sent are left out,
 // since the caller may have made the list before they went, and the notes
 // then start again.
 Result<void> write_pending_uploads(const std::filesystem::path& directory, const PendingUploadList& list,
@@ -59,11 +53,6 @@ Result<void> note_upload_sent(const std::filesystem::path& directory, std::strin
 // there is none or it cannot be read as one (a damaged list is not worth a
 // failure at start-up).
 std::optional<PendingUploadList> read_pending_uploads(const std::filesystem::path& directory);
-
-// Removes what saves killed midway left in `directory`: their temporary
-// files, once older than a save could still be writing (a minute before
-// `now`). Called at start-up; a file that cannot be removed stays.
-void remove_abandoned_saves(const std::filesystem::path& directory, std::filesystem::file_time_type now);
 
 // Removes the list and its notes, whoever they belonged to; no list is no
 // failure.

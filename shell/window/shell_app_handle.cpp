@@ -17,6 +17,11 @@ ShellResult ShellAppHandle::notify_unless_seen(std::string_view message) {
     return {};
 }
 
+ShellResult ShellAppHandle::show_in_folder(const std::string& path) {
+    Q_EMIT showInFolderRequested(QString::fromStdString(path));
+    return {};
+}
+
 void ShellAppHandle::exit(int code) {
     log::flush_file_logging();
     std::_Exit(code);

@@ -22,12 +22,15 @@ public:
     // left to save.
     void exit(int code) override;
 
-    // Handed to the UI thread, where the window's state can be asked.
+    // Both handed to the UI thread: the window's state is asked there, and
+    // the desktop's services are spoken to from there.
     ShellResult notify_unless_seen(std::string_view message) override;
+    ShellResult show_in_folder(const std::string& path) override;
 
 Q_SIGNALS:
     void eventEmitted(const QString& event, const QString& payload_json);
     void noticeRequested(const QString& message);
+    void showInFolderRequested(const QString& path);
 
 private:
     MainWindow& window_;

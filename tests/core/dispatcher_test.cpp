@@ -59,6 +59,13 @@ TEST_F(DispatcherTest, MissingOrMistypedArgumentsAreRejectedWithTheShellsText) {
         {"file_sizes", {{"path", "/a.pdf"}}, "Command file_sizes is missing the argument paths."},
         {"file_sizes", {{"paths", {"/a.pdf", nullptr}}},
          "Command file_sizes needs the argument paths to be an array of strings."},
+        {"upload_file", {{"filePath", "/a.pdf"}, {"windowVisible", true}, {"skipAlreadySent", 1}},
+         "Command upload_file needs the argument skipAlreadySent to be a boolean."},
+        {"upload_history", {{"limit", -1}}, "Command upload_history needs the argument limit to be a whole number of at least 0."},
+        {"upload_history", {{"limit", 2.5}}, "Command upload_history needs the argument limit to be a whole number of at least 0."},
+        {"upload_history", {{"onlyFailed", "yes"}}, "Command upload_history needs the argument onlyFailed to be a boolean."},
+        {"upload_history", {{"search", 3}}, "Command upload_history needs the argument search to be a string."},
+        {"show_in_folder", {}, "Command show_in_folder is missing the argument path."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args.dump());

@@ -18,6 +18,7 @@
 #include "memory_credential_store.h"
 #include "run_awaitable.h"
 #include "scratch_directory.h"
+#include "state/kept_data.h"
 #include "state/pending_uploads_store.h"
 #include "test_http_server.h"
 #include "test_state.h"

@@ -14,6 +14,12 @@ void FakeAppHandle::exit(int code) {
     exit_code_ = code;
 }
 
+ShellResult FakeAppHandle::show_in_folder(const std::string& path) {
+    std::lock_guard lock(mutex_);
+    shown_in_folder_.push_back(path);
+    return {};
+}
+
 void FakeAppHandle::fail_emits_with(std::string text) {
     std::lock_guard lock(mutex_);
     emit_failure_ = std::move(text);
@@ -32,6 +38,11 @@ std::vector<std::string> FakeAppHandle::window_requests() const {
 std::optional<int> FakeAppHandle::exit_code() const {
     std::lock_guard lock(mutex_);
     return exit_code_;
+}
+
+std::vector<std::string> FakeAppHandle::shown_in_folder() const {
+    std::lock_guard lock(mutex_);
+    return shown_in_folder_;
 }
 
 ShellResult FakeAppHandle::record_window(std::string request) {

@@ -33,6 +33,7 @@ public:
     ShellResult emit(std::string_view event, const Json& payload) override;
     MainWindow* main_window() override { return has_window_ ? &window_ : nullptr; }
     void exit(int code) override;
+    ShellResult show_in_folder(const std::string& path) override;
 
     // Makes every later emit fail with `text`.
     void fail_emits_with(std::string text);
@@ -41,6 +42,7 @@ public:
     std::vector<EmittedEvent> events() const;
     std::vector<std::string> window_requests() const;
     std::optional<int> exit_code() const;
+    std::vector<std::string> shown_in_folder() const;
 
 private:
     ShellResult record_window(std::string request);
@@ -48,6 +50,7 @@ private:
     mutable std::mutex mutex_;
     std::vector<EmittedEvent> events_;
     std::vector<std::string> window_requests_;
+    std::vector<std::string> shown_in_folder_;
     std::optional<int> exit_code_;
     std::optional<std::string> emit_failure_;
     bool has_window_ = true;

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <expected>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <system_error>
+
+namespace corvane {
+
+// How every file the app keeps between runs is written: private to the user
+// (rw-------) and in a way that a kill at any moment cannot leave half done.
+
+// Replaces `directory`/`name` as a whole: a private temporary file beside it,
+// flushed to disk, renamed over the old one, and the folder flushed too, so a
+// crash leaves the old text or the new one. The folder is made when missing.
+std::expected<void, std::error_code> replace_kept_file(const std::filesystem::path& directory,
+                                                       std::string_view name, std::string_view text);
+
+// Appends `line` (which ends with '\n') in one write, so that a kill leaves it
+// whole or not there at all; a reader must still skip a torn last line,
+// which a full disk can leave, and the next line starts on a line of its own.
+// Without a flush: a lost line costs what the caller says it does.
+// Appends and rewrites hold a lock on the file, so that another process of
+// the app (the command line beside the window) loses no line to a rewrite.
+std::expected<void, std::error_code> append_kept_line(const std::filesystem::path& directory,
+                                                      std::string_view name, std::string_view line);
+
+// Replaces `directory`/`name` with what `rewrite` makes of its current text,
+// under the appends' lock. A missing file is left missing.
+using KeptTextRewrite = std::function<std::string(std::string_view current)>;
+std::expected<void, std::error_code> rewrite_kept_file(const std::filesystem::path& directory,
+                                                       std::string_view name, const KeptTextRewrite& rewrite);
+
+// The temporary files that replacements of `name` killed midway left in
+// `directory`, once older than a replacement could still be writing (a
+// minute before `now`). A file that cannot be removed stays.
+void remove_abandoned_replacements(const std::filesystem::path& directory, std::string_view name,
+                                   std::filesystem::file_time_type now);
+
+}  // namespace corvane
