@@ -6,9 +6,9 @@
 #include <cstring>
 #include <memory>
 
+#include "files/content_digest.h"
 #include "random_text.h"
 #include "safe_file_name.h"
-#include "sha256.h"
 
 namespace corvane::devserver {
 namespace {
@@ -72,7 +72,7 @@ std::expected<StoredUpload, std::string> UploadStore::store(std::string_view gra
 
     const std::string file_id = random_hex(16);
     StoredUpload upload{std::string(graph), file.name, file.content_type, file.content.size(),
-                        sha256_hex(file.content), file_id, "file:" + file_id.substr(0, 12), *path};
+                        digest_of(file.content).value_or(ContentDigest{}).sha256, file_id, "file:" + file_id.substr(0, 12), *path};
     std::lock_guard lock(mutex_);
     uploads_.push_back(upload);
     return upload;
