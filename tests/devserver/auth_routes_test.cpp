@@ -50,6 +50,39 @@ TEST(DevServerTokens, AccessTokenExpiresAfterItsLifetimeAndRefreshIssuesAWorking
     EXPECT_EQ(refresh(server, session["refresh_token"])->status, 200);
 }
 
+TEST(DevServerAccounts, EachAccountSignsInAsItselfAndItsUploadsAreListedUnderIt) {
+    const char* second_email = "second@example.com";
+    const char* second_password = "second password";
+    devserver::Options options;
+    options.extra_accounts = {{second_email, second_password}};
+    RunningDevServer server(options);
+
+    const Json demo = server.sign_in();
+    const Json second = server.sign_in_as(second_email, second_password);
+    EXPECT_EQ(second["user"]["email"], second_email);
+    EXPECT_NE(second["user"]["id"], demo["user"]["id"]);
+    const Json renewed = Json::parse(refresh(server, second["refresh_token"])->body);
+    EXPECT_EQ(renewed["user"], second["user"]);
+
+    auto client = server.client();
+    const auto refused = [&client](const char* email, const char* password) {
+        return post_json(client, "/api/v1/auth/login", Json{{"email", email}, {"password", password}})->status;
+    };
+    EXPECT_EQ(refused(second_email, RunningDevServer::kPassword), 401);
+    EXPECT_EQ(refused(RunningDevServer::kEmail, second_password), 401);
+
+    ASSERT_EQ(post_upload(client, "/api/v1/files/upload", demo["access_token"].get<std::string>(), UploadForm{})->status, 201);
+    ASSERT_EQ(post_upload(client, "/api/v1/files/upload", renewed["access_token"].get<std::string>(), UploadForm{})->status, 201);
+    const Json received = server.received_uploads();
+    ASSERT_EQ(received.size(), 2u);
+    EXPECT_EQ(received[0]["account"], RunningDevServer::kEmail);
+    EXPECT_EQ(received[1]["account"], second_email);
+
+    // The client keeps files to send by the account's id, from one run of the server to the next.
+    RunningDevServer next_run(options);
+    EXPECT_EQ(next_run.sign_in_as(second_email, second_password)["user"]["id"], second["user"]["id"]);
+}
+
 TEST(DevServerTokens, SignOutEndsTheSessionWithEveryTokenItHad) {
     RunningDevServer server;
     const Json first = server.sign_in();

@@ -51,5 +51,55 @@ TEST(DevServerOptions, ReadsSwitchValuesAndRefusesMalformedOnes) {
     }
 }
 
+TEST(DevServerOptions, ReadsTheChaosSeedAndRate) {
+    struct Case {
+        const char* value;
+        std::uint64_t seed;
+        double rate;
+    };
+    const Case cases[] = {
+        {"7", 7, 0.2},         {"7:0.35", 7, 0.35}, {"0:1", 0, 1.0},
+        {"18446744073709551615:0", 18446744073709551615ULL, 0.0}, {"3:0.000001", 3, 0.000001},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        const auto parsed = parse_command_line({"--chaos", c.value});
+        ASSERT_TRUE(parsed) << parsed.error();
+        ASSERT_TRUE(parsed->options.chaos.has_value());
+        EXPECT_EQ(parsed->options.chaos->seed, c.seed);
+        EXPECT_DOUBLE_EQ(parsed->options.chaos->rate, c.rate);
+    }
+    EXPECT_FALSE(parse_command_line({}).value().options.chaos.has_value());
+
+    for (const char* malformed : {"", "x", "-1", "7:", "7:1.5", "7:-0.1", "7:0.1234567", "7:.5", "7:0,5", "7:2"}) {
+        SCOPED_TRACE(malformed);
+        EXPECT_FALSE(parse_command_line({"--chaos", malformed}).has_value());
+    }
+}
+
+TEST(DevServerOptions, ReadsMoreAccountsAndRefusesOnesThatCannotBeToldApart) {
+    const auto parsed = parse_command_line({"--email", "demo@example.com", "--account", "second@example.com:pass:word",
+                                            "--account=third@example.com:x"});
+    ASSERT_TRUE(parsed) << parsed.error();
+    const auto& accounts = parsed->options.extra_accounts;
+    ASSERT_EQ(accounts.size(), 2u);
+    EXPECT_EQ(accounts[0].email, "second@example.com");
+    EXPECT_EQ(accounts[0].password, "pass:word");
+    EXPECT_EQ(accounts[1].email, "third@example.com");
+    EXPECT_EQ(accounts[1].password, "x");
+
+    const std::vector<std::vector<std::string>> refused = {
+        {"--account", "no-password"},
+        {"--account", ":password"},
+        {"--account", "second@example.com:"},
+        {"--email", "demo@example.com", "--account", "Demo@Example.com:other"},
+        {"--account", "twin@example.com:a", "--account", "TWIN@example.com:b"},
+    };
+    for (const auto& arguments : refused) {
+        SCOPED_TRACE(arguments.back());
+        EXPECT_FALSE(parse_command_line(arguments).has_value());
+    }
+}
+
 }  // namespace
 }  // namespace corvane::devserver

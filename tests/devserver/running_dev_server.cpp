@@ -50,9 +50,8 @@ httplib::Client RunningDevServer::client() const {
     return client;
 }
 
-Json RunningDevServer::sign_in() {
-    const auto response = client().Post("/api/v1/auth/login",
-                                        dump_json(Json{{"email", kEmail}, {"password", kPassword}}),
+Json RunningDevServer::sign_in_as(const std::string& email, const std::string& password) {
+    const auto response = client().Post("/api/v1/auth/login", dump_json(Json{{"email", email}, {"password", password}}),
                                         "application/json");
     if (!response || response->status != 200) {
         ADD_FAILURE() << "sign-in failed";

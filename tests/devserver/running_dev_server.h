@@ -36,7 +36,8 @@ public:
 
     // Signs the demo account in through the backend route and returns the
     // whole token response.
-    Json sign_in();
+    Json sign_in() { return sign_in_as(kEmail, kPassword); }
+    Json sign_in_as(const std::string& email, const std::string& password);
     std::string access_token() { return sign_in()["access_token"].get<std::string>(); }
 
     httplib::Result get_graphs(const std::string& route, const std::string& access_token) const;

@@ -22,42 +22,45 @@ std::int64_t system_clock_seconds() {
         .count();
 }
 
-AccountStore::AccountStore(Account account, std::int64_t token_lifetime_seconds, Clock clock)
-    : account_(std::move(account)), token_lifetime_seconds_(token_lifetime_seconds), clock_(std::move(clock)) {}
+AccountStore::AccountStore(std::vector<Account> accounts, std::int64_t token_lifetime_seconds, Clock clock)
+    : accounts_(std::move(accounts)), token_lifetime_seconds_(token_lifetime_seconds), clock_(std::move(clock)) {}
 
-std::optional<IssuedTokens> AccountStore::sign_in(std::string_view email, std::string_view password) {
-    if (!same_email(email, account_.email) || password != account_.password) return std::nullopt;
+std::optional<SignedIn> AccountStore::sign_in(std::string_view email, std::string_view password) {
+    const auto account = std::ranges::find_if(
+        accounts_, [email](const Account& candidate) { return same_email(email, candidate.email); });
+    if (account == accounts_.end() || password != account->password) return std::nullopt;
     std::lock_guard lock(mutex_);
-    return issue_locked(next_session_++);
+    return issue_locked(Session{next_session_++, &*account});
 }
 
-std::optional<IssuedTokens> AccountStore::refresh(std::string_view refresh_token) {
+std::optional<SignedIn> AccountStore::refresh(std::string_view refresh_token) {
     std::lock_guard lock(mutex_);
     const auto found = refresh_tokens_.find(std::string(refresh_token));
     if (found == refresh_tokens_.end()) return std::nullopt;
     return issue_locked(found->second);
 }
 
-bool AccountStore::accepts_access_token(std::string_view access_token) const {
+const Account* AccountStore::account_of_access_token(std::string_view access_token) const {
     std::lock_guard lock(mutex_);
     const auto found = access_tokens_.find(std::string(access_token));
-    return found != access_tokens_.end() && clock_() < found->second.expires_at;
+    if (found == access_tokens_.end() || clock_() >= found->second.expires_at) return nullptr;
+    return found->second.session.account;
 }
 
 void AccountStore::sign_out(std::string_view access_token) {
     std::lock_guard lock(mutex_);
     const auto found = access_tokens_.find(std::string(access_token));
     if (found == access_tokens_.end()) return;
-    const std::uint64_t session = found->second.session;
-    std::erase_if(access_tokens_, [session](const auto& entry) { return entry.second.session == session; });
-    std::erase_if(refresh_tokens_, [session](const auto& entry) { return entry.second == session; });
+    const std::uint64_t session = found->second.session.id;
+    std::erase_if(access_tokens_, [session](const auto& entry) { return entry.second.session.id == session; });
+    std::erase_if(refresh_tokens_, [session](const auto& entry) { return entry.second.id == session; });
 }
 
-IssuedTokens AccountStore::issue_locked(std::uint64_t session) {
+SignedIn AccountStore::issue_locked(Session session) {
     IssuedTokens tokens{"dev-access-" + random_hex(24), "dev-refresh-" + random_hex(24), token_lifetime_seconds_};
     access_tokens_.emplace(tokens.access_token, AccessGrant{session, clock_() + token_lifetime_seconds_});
     refresh_tokens_.emplace(tokens.refresh_token, session);
-    return tokens;
+    return SignedIn{std::move(tokens), session.account};
 }
 
 }  // namespace corvane::devserver

@@ -7,14 +7,16 @@
 #include <string>
 
 #include "account_store.h"
+#include "chaos.h"
 #include "fault_switches.h"
 #include "options.h"
 #include "routes/server_context.h"
+#include "stop_signal.h"
 #include "upload_store.h"
 
 namespace corvane::devserver {
 
-// The whole development backend: routes, demo account, uploads and switches.
+// The whole development backend: routes, accounts, uploads and switches.
 class DevServer {
 public:
     DevServer(Options options, std::filesystem::path data_folder, Clock clock = system_clock_seconds);
@@ -32,13 +34,14 @@ public:
 
     // "http://HOST:PORT" once bound.
     std::string base_url() const;
-    const Account& account() const { return accounts_.account(); }
     const UploadStore& uploads() const { return uploads_; }
 
 private:
     const Options options_;
+    StopSignal stopping_;
     AccountStore accounts_;
     FaultSwitches faults_;
+    Chaos chaos_;
     UploadStore uploads_;
     ServerContext context_;
     httplib::Server server_;

@@ -2,10 +2,11 @@
 
 namespace corvane::devserver {
 
-FaultSwitches::FaultSwitches(const Options& options)
+FaultSwitches::FaultSwitches(const Options& options, StopSignal& stopping)
     : failing_uploads_(options.failing_uploads),
       reject_token_once_(options.reject_token_once),
-      upload_stall_(options.stall_upload_seconds) {}
+      upload_stall_(options.stall_upload_seconds),
+      stopping_(stopping) {}
 
 std::optional<int> FaultSwitches::take_forced_upload_status() {
     std::lock_guard lock(mutex_);
@@ -23,16 +24,7 @@ bool FaultSwitches::take_token_rejection(RouteFamily family) {
 
 bool FaultSwitches::stall_upload() {
     if (upload_stall_.count() == 0) return true;
-    std::unique_lock lock(mutex_);
-    return !stall_released_.wait_for(lock, upload_stall_, [this] { return stalls_released_; });
-}
-
-void FaultSwitches::release_stalls() {
-    {
-        std::lock_guard lock(mutex_);
-        stalls_released_ = true;
-    }
-    stall_released_.notify_all();
+    return stopping_.wait_for(upload_stall_);
 }
 
 }  // namespace corvane::devserver

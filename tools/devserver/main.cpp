@@ -51,6 +51,13 @@ void print_banner(const DevServer& server, const Options& options) {
     // The first line is the contract with scripts and tests that start us with --port 0.
     std::printf("listening on %s\n", server.base_url().c_str());
     std::printf("demo account: %s  password: %s\n", options.email.c_str(), options.password.c_str());
+    for (const ExtraAccount& account : options.extra_accounts) {
+        std::printf("account: %s  password: %s\n", account.email.c_str(), account.password.c_str());
+    }
+    if (options.chaos) {
+        std::printf("chaos: seed %llu, rate %g\n", static_cast<unsigned long long>(options.chaos->seed),
+                    options.chaos->rate);
+    }
     std::printf("uploads are stored in %s\n", server.uploads().root().c_str());
     std::fflush(stdout);
 }

@@ -3,11 +3,14 @@
 #include <arpa/inet.h>
 
 #include <charconv>
+#include <cmath>
 #include <cstring>
 #include <limits>
+#include <set>
 #include <string_view>
 
 #include "devserver/dev_settings.h"
+#include "text/email.h"
 
 namespace corvane::devserver {
 namespace {
@@ -30,6 +33,51 @@ std::optional<FailingUploads> parse_failing_uploads(std::string_view text) {
     const auto status = parse_number<int>(text.substr(colon + 1), 400, 599);
     if (!count || !status) return std::nullopt;
     return FailingUploads{*count, *status};
+}
+
+// A share written as a decimal from 0 to 1, such as 0.25. Read digit by digit
+// rather than as a floating-point number, which not every standard library
+// this server is built with can parse.
+std::optional<double> parse_share(std::string_view text) {
+    const auto point = text.find('.');
+    const auto whole = parse_number<unsigned>(text.substr(0, point), 0, 1);
+    if (!whole) return std::nullopt;
+    if (point == std::string_view::npos) return *whole;
+    const std::string_view fraction_digits = text.substr(point + 1);
+    if (fraction_digits.empty() || fraction_digits.size() > 6) return std::nullopt;
+    const auto fraction = parse_number<unsigned>(fraction_digits, 0, 999'999);
+    if (!fraction) return std::nullopt;
+    const double share = *whole + *fraction / std::pow(10.0, static_cast<double>(fraction_digits.size()));
+    return share <= 1.0 ? std::optional(share) : std::nullopt;
+}
+
+std::optional<ChaosSettings> parse_chaos(std::string_view text) {
+    const auto colon = text.find(':');
+    const auto seed =
+        parse_number<std::uint64_t>(text.substr(0, colon), 0, std::numeric_limits<std::uint64_t>::max());
+    if (!seed) return std::nullopt;
+    ChaosSettings chaos{.seed = *seed};
+    if (colon == std::string_view::npos) return chaos;
+    const auto rate = parse_share(text.substr(colon + 1));
+    if (!rate) return std::nullopt;
+    chaos.rate = *rate;
+    return chaos;
+}
+
+// The e-mail address ends at the first colon; the password may hold more.
+std::optional<ExtraAccount> parse_account(std::string_view text) {
+    const auto colon = text.find(':');
+    if (colon == std::string_view::npos || colon == 0 || colon + 1 == text.size()) return std::nullopt;
+    return ExtraAccount{std::string(text.substr(0, colon)), std::string(text.substr(colon + 1))};
+}
+
+// Two accounts of one address could not be told apart at sign-in.
+std::optional<std::string> repeated_address(const Options& options) {
+    std::set<std::string> seen{normalise_email(options.email)};
+    for (const ExtraAccount& account : options.extra_accounts) {
+        if (!seen.insert(normalise_email(account.email)).second) return account.email;
+    }
+    return std::nullopt;
 }
 
 std::optional<RouteFamily> parse_route_family(std::string_view text) {
@@ -122,9 +170,20 @@ std::expected<ParsedCommandLine, std::string> parse_command_line(const std::vect
             auto seconds = value().and_then([](const std::string& text) { return parse_number<int>(text, 0, 3600); });
             if (!seconds) return invalid("a number of seconds from 0 to 3600");
             options.stall_upload_seconds = *seconds;
+        } else if (flag == "--chaos") {
+            auto chaos = value().and_then([](const std::string& text) { return parse_chaos(text); });
+            if (!chaos) return invalid("SEED or SEED:RATE, such as 7 or 7:0.3 (RATE from 0 to 1)");
+            options.chaos = *chaos;
+        } else if (flag == "--account") {
+            auto account = value().and_then([](const std::string& text) { return parse_account(text); });
+            if (!account) return invalid("EMAIL:PASSWORD");
+            options.extra_accounts.push_back(*std::move(account));
         } else {
             return Failure("unknown option " + flag + " (try --help)");
         }
+    }
+    if (const auto repeated = repeated_address(options)) {
+        return Failure("--account: " + *repeated + " is already an account");
     }
     return parsed;
 }
@@ -140,6 +199,8 @@ address only and prints "listening on http://HOST:PORT" as its first line.
   --data-dir FOLDER          where uploads are stored (default: a new temporary folder)
   --email EMAIL              e-mail of the demo account
   --password PASSWORD        password of the demo account
+  --account EMAIL:PASSWORD   one more account, with the same graphs and uploads
+                             of its own; may be given more than once
   --token-lifetime SECONDS   lifetime of access tokens (default 3600); the app
                              refreshes when less than 300 s are left, so 310
                              shows a refresh after ten seconds
@@ -153,6 +214,14 @@ Switches for the situations the client must handle:
   --reject-token-once graphs|uploads
                              answer 401 to the first authorised request on those routes
   --stall-uploads SECONDS    hold every upload response for SECONDS
+  --chaos SEED[:RATE]        a RATE share (default 0.2) of the sign-in, graph and
+                             upload requests meets a fault drawn from SEED: a slow
+                             answer, a 5xx, a connection reset before or after the
+                             body is read (a reset upload is never kept), a stall
+                             shorter than the client's stall guard, or a refused
+                             token. Each request's draw is logged ("chaos" lines);
+                             the same SEED draws the same faults for the same
+                             requests of each kind in the same order
   --help                     show this text
 )";
 }

@@ -9,12 +9,25 @@
 
 namespace corvane::devserver {
 
-// Which authenticated routes a one-shot token rejection applies to.
-enum class RouteFamily { Graphs, Uploads };
+// The kinds of route a fault may be aimed at: a one-shot token rejection
+// at Graphs or Uploads, the chaos at any of the three.
+enum class RouteFamily { Auth, Graphs, Uploads };
 
 struct FailingUploads {
     int count = 0;
     int status = 0;
+};
+
+// --chaos: faults drawn from SEED for a RATE share of the requests.
+struct ChaosSettings {
+    std::uint64_t seed = 0;
+    double rate = 0.2;
+};
+
+// An account beside the demo one.
+struct ExtraAccount {
+    std::string email;
+    std::string password;
 };
 
 struct Options {
@@ -25,6 +38,7 @@ struct Options {
 
     std::string email;
     std::string password;
+    std::vector<ExtraAccount> extra_accounts;
     std::int64_t token_lifetime_seconds = 3600;
 
     // Switches for the situations the client must cope with.
@@ -34,6 +48,7 @@ struct Options {
     std::optional<std::uint64_t> max_upload_bytes;
     std::optional<RouteFamily> reject_token_once;
     int stall_upload_seconds = 0;
+    std::optional<ChaosSettings> chaos;
 };
 
 // What the command line asked for: a server to run, or the usage text.

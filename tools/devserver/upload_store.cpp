@@ -61,7 +61,8 @@ std::expected<fs::path, std::string> prepare_data_folder(const fs::path& request
     return fs::absolute(requested, error);
 }
 
-std::expected<StoredUpload, std::string> UploadStore::store(std::string_view graph, const ReceivedFile& file) {
+std::expected<StoredUpload, std::string> UploadStore::store(std::string_view account, std::string_view graph,
+                                                        const ReceivedFile& file) {
     const fs::path folder = root_ / safe_file_name(graph);
     std::error_code error;
     fs::create_directories(folder, error);
@@ -71,8 +72,15 @@ std::expected<StoredUpload, std::string> UploadStore::store(std::string_view gra
     if (!path) return std::unexpected(path.error());
 
     const std::string file_id = random_hex(16);
-    StoredUpload upload{std::string(graph), file.name, file.content_type, file.content.size(),
-                        digest_of(file.content).value_or(ContentDigest{}).sha256, file_id, "file:" + file_id.substr(0, 12), *path};
+    StoredUpload upload{std::string(account),
+                        std::string(graph),
+                        file.name,
+                        file.content_type,
+                        file.content.size(),
+                        digest_of(file.content).value_or(ContentDigest{}).sha256,
+                        file_id,
+                        "file:" + file_id.substr(0, 12),
+                        *path};
     std::lock_guard lock(mutex_);
     uploads_.push_back(upload);
     return upload;

@@ -13,6 +13,7 @@
 namespace corvane::devserver {
 
 struct StoredUpload {
+    std::string account;  // the e-mail address of the account it arrived in
     std::string graph;
     std::string name;  // as the client sent it
     std::string content_type;
@@ -36,7 +37,8 @@ public:
     const std::filesystem::path& root() const { return root_; }
 
     // Fails with a reason for the log.
-    std::expected<StoredUpload, std::string> store(std::string_view graph, const ReceivedFile& file);
+    std::expected<StoredUpload, std::string> store(std::string_view account, std::string_view graph,
+                                                   const ReceivedFile& file);
     std::vector<StoredUpload> uploads() const;
 
 private:

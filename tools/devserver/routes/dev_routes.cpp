@@ -8,7 +8,8 @@ void add_dev_routes(httplib::Server& server, ServerContext& context) {
     server.Get("/dev/uploads", [&context](const httplib::Request&, httplib::Response& response) {
         Json list = Json::array();
         for (const StoredUpload& upload : context.uploads.uploads()) {
-            list.push_back(Json{{"graph", upload.graph},
+            list.push_back(Json{{"account", upload.account},
+                                {"graph", upload.graph},
                                 {"name", upload.name},
                                 {"size", upload.size},
                                 {"sha256", upload.sha256},

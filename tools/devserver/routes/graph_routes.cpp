@@ -43,15 +43,17 @@ bool is_demo_graph(std::string_view id) {
 void add_graph_routes(httplib::Server& server, ServerContext& context) {
     // The two routes answer in the two list shapes the client accepts.
     if (context.options.versioned_routes) {
-        server.Get("/api/v1/graphs", [&context](const httplib::Request& request, httplib::Response& response) {
-            if (!authorise(request, response, context, RouteFamily::Graphs)) return;
-            reply_json(response, 200, Json{{"items", graph_list()}});
-        });
+        server.Get("/api/v1/graphs",
+                   behind_chaos(context, [&context](const httplib::Request& request, httplib::Response& response) {
+                       if (!authorise(request, response, context, RouteFamily::Graphs)) return;
+                       reply_json(response, 200, Json{{"items", graph_list()}});
+                   }));
     }
-    server.Get("/api/graphs", [&context](const httplib::Request& request, httplib::Response& response) {
-        if (!authorise(request, response, context, RouteFamily::Graphs)) return;
-        reply_json(response, 200, graph_list());
-    });
+    server.Get("/api/graphs",
+               behind_chaos(context, [&context](const httplib::Request& request, httplib::Response& response) {
+                   if (!authorise(request, response, context, RouteFamily::Graphs)) return;
+                   reply_json(response, 200, graph_list());
+               }));
 }
 
 }  // namespace corvane::devserver

@@ -32,19 +32,26 @@ std::optional<std::string> bearer_token(const httplib::Request& request) {
     return header.substr(kPrefix.size());
 }
 
-bool authorise(const httplib::Request& request, httplib::Response& response, ServerContext& context,
-               RouteFamily family) {
+httplib::Server::Handler behind_chaos(ServerContext& context, httplib::Server::Handler handler) {
+    return [&context, handler = std::move(handler)](const httplib::Request& request, httplib::Response& response) {
+        if (!context.chaos.answered_after_body(request, response)) handler(request, response);
+    };
+}
+
+const Account* authorise(const httplib::Request& request, httplib::Response& response, ServerContext& context,
+                         RouteFamily family) {
     const auto token = bearer_token(request);
-    if (!token || !context.accounts.accepts_access_token(*token)) {
+    const Account* account = token ? context.accounts.account_of_access_token(*token) : nullptr;
+    if (!account) {
         reply_detail(response, 401, "Not authenticated");
-        return false;
+        return nullptr;
     }
     if (context.faults.take_token_rejection(family)) {
         log::info("token_rejected_once", {{"path", request.path}});
         reply_detail(response, 401, "Token rejected");
-        return false;
+        return nullptr;
     }
-    return true;
+    return account;
 }
 
 }  // namespace corvane::devserver

@@ -23,9 +23,14 @@ std::optional<std::string> string_field(const Json& object, const char* key);
 // The token of an "Authorization: Bearer TOKEN" header.
 std::optional<std::string> bearer_token(const httplib::Request& request);
 
-// Lets a request on an authenticated route through, or answers 401 for it:
-// no token, an unknown or expired one, or the one-shot rejection switch.
-bool authorise(const httplib::Request& request, httplib::Response& response, ServerContext& context,
+// `handler`, run only when the request's --chaos fault did not answer it
+// once its body was in.
+httplib::Server::Handler behind_chaos(ServerContext& context, httplib::Server::Handler handler);
+
+// Lets a request on an authenticated route through, giving its account, or
+// answers 401 for it and gives null: no token, an unknown or expired one, or
+// the one-shot rejection switch.
+const Account* authorise(const httplib::Request& request, httplib::Response& response, ServerContext& context,
                RouteFamily family);
 
 }  // namespace corvane::devserver

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "account_store.h"
+#include "chaos.h"
 #include "fault_switches.h"
 #include "options.h"
 #include "upload_store.h"
@@ -16,6 +17,7 @@ struct ServerContext {
     const Options& options;
     AccountStore& accounts;
     FaultSwitches& faults;
+    Chaos& chaos;
     UploadStore& uploads;
 };
 

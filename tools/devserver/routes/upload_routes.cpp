@@ -17,7 +17,8 @@ void handle_upload(const httplib::Request& request, httplib::Response& response,
         if (*forced == 429) response.set_header("Retry-After", "1");
         return reply_detail(response, *forced, "Forced failure (--fail-uploads)");
     }
-    if (!authorise(request, response, context, RouteFamily::Uploads)) return;
+    const Account* account = authorise(request, response, context, RouteFamily::Uploads);
+    if (!account) return;
 
     std::string graph = kNoGraph;
     if (request.has_header("X-Graph-Id")) {
@@ -31,7 +32,7 @@ void handle_upload(const httplib::Request& request, httplib::Response& response,
     }
 
     if (!context.faults.stall_upload()) return reply_detail(response, 503, "Server stopping");
-    const auto stored = context.uploads.store(graph, *file);
+    const auto stored = context.uploads.store(account->email, graph, *file);
     if (!stored) {
         log::warn("upload_not_stored", {{"reason", stored.error()}});
         return reply_detail(response, 500, "Could not store the file");
@@ -48,9 +49,10 @@ void handle_upload(const httplib::Request& request, httplib::Response& response,
 }  // namespace
 
 void add_upload_routes(httplib::Server& server, ServerContext& context) {
-    const auto handler = [&context](const httplib::Request& request, httplib::Response& response) {
-        handle_upload(request, response, context);
-    };
+    const auto handler =
+        behind_chaos(context, [&context](const httplib::Request& request, httplib::Response& response) {
+            handle_upload(request, response, context);
+        });
     if (context.options.versioned_routes) server.Post("/api/v1/files/upload", handler);
     server.Post("/api/files/upload", handler);
 }
