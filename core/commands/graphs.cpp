@@ -1,5 +1,7 @@
 #include "commands/graphs.h"
 
+#include <algorithm>
+
 #include "commands/auth.h"
 #include "log/log.h"
 #include "services/graph_service.h"
@@ -65,6 +67,14 @@ Result<void> set_active_graph(AppContext& context, std::string graph_id) {
     // message is the one the page has always shown for this case.
     if (!*found) return std::unexpected(AppError::graph("The selected graph no longer exists. Switched to default."));
     return {};
+}
+
+std::optional<Graph> upload_destination(const AppState& state, std::string_view path) {
+    if (const auto kept = state.kept_graphs.find(path); kept != state.kept_graphs.end()) {
+        const auto listed = std::ranges::find(state.graphs, kept->second.id, &Graph::id);
+        if (listed != state.graphs.end()) return *listed;
+    }
+    return state.active_graph;
 }
 
 }  // namespace corvane::commands

@@ -4,6 +4,7 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <string_view>
 
 #include "commands/auth.h"
 #include "commands/signed_in_account.h"
@@ -46,12 +47,22 @@ bool exists(const std::string& text) {
 
 // A later save of the same paths must still name their archives, in this run
 // as in the one that unpacked them: otherwise a reboot loses the way back.
+// So must it their graphs, which this run did not choose.
 void remember_origins(SharedState& state, const std::vector<PendingUpload>& uploads) {
     (void)state.with([&uploads](AppState& current) {
         for (const PendingUpload& upload : uploads) {
             if (upload.from_archive) current.unpacked_from.insert_or_assign(upload.file_path, *upload.from_archive);
+            if (upload.graph) current.kept_graphs.insert_or_assign(upload.file_path, *upload.graph);
         }
     });
+}
+
+// A file read back keeps its graph; one dropped in this run is kept for the
+// graph chosen now.
+std::optional<KeptGraph> graph_to_keep(const AppState& state, const std::string& path) {
+    if (const auto kept = state.kept_graphs.find(path); kept != state.kept_graphs.end()) return kept->second;
+    if (!state.active_graph) return std::nullopt;
+    return KeptGraph{state.active_graph->id, state.active_graph->label};
 }
 
 // Entry name to fresh path, for every archive whose copies are missing.
@@ -89,9 +100,16 @@ Result<void> save_pending_uploads(AppContext& context, std::vector<std::string> 
         PendingUploadList list{state.session->user_id, {}};
         for (std::string& path : paths) {
             const auto origin = state.unpacked_from.find(path);
+            std::optional<KeptGraph> graph = graph_to_keep(state, path);
             list.uploads.push_back(PendingUpload{
-                std::move(path), origin == state.unpacked_from.end() ? std::nullopt : std::optional(origin->second)});
+                std::move(path), origin == state.unpacked_from.end() ? std::nullopt : std::optional(origin->second),
+                std::move(graph)});
         }
+        // A file that left the list (sent, cancelled, discarded) leaves its
+        // graph too: dropped again, it goes where this run's choice says.
+        std::set<std::string_view> listed;
+        for (const PendingUpload& upload : list.uploads) listed.insert(upload.file_path);
+        std::erase_if(state.kept_graphs, [&listed](const auto& kept) { return !listed.contains(kept.first); });
         state.keeps_unsent_list = true;
         return std::pair{AccountFolder{state.session->user_id, state.state_directory}, std::move(list)};
     });

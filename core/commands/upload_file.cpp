@@ -66,10 +66,12 @@ Result<UploadPlan> plan_upload(AppContext& context, const std::string& file_path
     }
 
     const auto plan = context.state.with([&file_path](AppState& state) -> std::optional<UploadPlan> {
-        if (!state.active_graph) return std::nullopt;
+        const std::optional<Graph> graph = upload_destination(state, file_path);
+        if (!graph) return std::nullopt;
         std::optional<std::string> graph_id;
-        if (state.active_graph->id != "default") graph_id = state.active_graph->id;
-        return UploadPlan{backend_connection_of(state), std::move(graph_id), upload_record_target_in(state, file_path)};
+        if (graph->id != "default") graph_id = graph->id;
+        return UploadPlan{backend_connection_of(state), std::move(graph_id),
+                          upload_record_target_in(state, file_path, *graph)};
     });
     if (!plan) return std::unexpected(plan.error());
     if (!*plan) return std::unexpected(AppError::graph("No graph selected."));

@@ -34,13 +34,14 @@ Result<SignedInFolder> signed_in_folder(AppContext& context) {
 
 }  // namespace
 
-std::optional<UploadRecordTarget> upload_record_target_in(const AppState& state, const std::string& file_path) {
-    if (!state.session || !state.active_graph || state.state_directory.empty()) return std::nullopt;
+std::optional<UploadRecordTarget> upload_record_target_in(const AppState& state, const std::string& file_path,
+                                                          const Graph& graph) {
+    if (!state.session || state.state_directory.empty()) return std::nullopt;
     const auto origin = state.unpacked_from.find(file_path);
     return UploadRecordTarget{state.session->user_id,
                               state.state_directory,
-                              state.active_graph->id,
-                              state.active_graph->label,
+                              graph.id,
+                              graph.label,
                               file_path,
                               origin == state.unpacked_from.end() ? std::nullopt : std::optional(origin->second)};
 }

@@ -23,8 +23,9 @@ struct UploadRecordTarget {
     std::optional<ArchiveEntry> from_archive;
 };
 
-// None when nothing is kept on disk, no one is signed in or no graph is chosen.
-std::optional<UploadRecordTarget> upload_record_target_in(const AppState& state, const std::string& file_path);
+// None when nothing is kept on disk or no one is signed in.
+std::optional<UploadRecordTarget> upload_record_target_in(const AppState& state, const std::string& file_path,
+                                                          const Graph& graph);
 
 // The account's earlier upload of the same content into the same graph.
 std::optional<UploadRecordEntry> earlier_upload_of(const UploadRecordTarget& target, const ContentDigest& content);

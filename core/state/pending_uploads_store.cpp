@@ -21,6 +21,10 @@ Json to_json(const PendingUploadList& list) {
             item["archivePath"] = upload.from_archive->archive_path;
             item["entryName"] = upload.from_archive->entry_name;
         }
+        if (upload.graph) {
+            item["graphId"] = upload.graph->id;
+            item["graphName"] = upload.graph->name;
+        }
         uploads.push_back(std::move(item));
     }
     return Json{{"account", list.account}, {"uploads", std::move(uploads)}};
@@ -32,16 +36,30 @@ std::optional<std::string> string_at(const Json& object, const char* key) {
     return found->get<std::string>();
 }
 
+// Two keys that come together or not at all; false when only one is there
+// or one is not text.
+bool read_pair(const Json& item, const char* first_key, const char* second_key,
+               std::optional<std::pair<std::string, std::string>>& out) {
+    if (!item.contains(first_key) && !item.contains(second_key)) return true;
+    std::optional<std::string> first = string_at(item, first_key);
+    std::optional<std::string> second = string_at(item, second_key);
+    if (!first || !second) return false;
+    out.emplace(*std::move(first), *std::move(second));
+    return true;
+}
+
 std::optional<PendingUpload> upload_from(const Json& item) {
     if (!item.is_object()) return std::nullopt;
     std::optional<std::string> file_path = string_at(item, "filePath");
     if (!file_path) return std::nullopt;
+    std::optional<std::pair<std::string, std::string>> archive;
+    std::optional<std::pair<std::string, std::string>> graph;
+    if (!read_pair(item, "archivePath", "entryName", archive) || !read_pair(item, "graphId", "graphName", graph)) {
+        return std::nullopt;
+    }
     PendingUpload upload{*std::move(file_path), std::nullopt};
-    if (!item.contains("archivePath") && !item.contains("entryName")) return upload;
-    std::optional<std::string> archive = string_at(item, "archivePath");
-    std::optional<std::string> entry = string_at(item, "entryName");
-    if (!archive || !entry) return std::nullopt;
-    upload.from_archive = ArchiveEntry{*std::move(archive), *std::move(entry)};
+    if (archive) upload.from_archive = ArchiveEntry{std::move(archive->first), std::move(archive->second)};
+    if (graph) upload.graph = KeptGraph{std::move(graph->first), std::move(graph->second)};
     return upload;
 }
 

@@ -7,16 +7,20 @@
 
 #include "errors/app_error.h"
 #include "state/archive_entry.h"
+#include "state/kept_graph.h"
 #include "state/write_still_wanted.h"
 
 namespace corvane {
 
 // One file the page has yet to send. A file unpacked from an archive also
 // names its archive and entry, because the unpacked copy lives in the
-// temporary folder and may be gone by the next start.
+// temporary folder and may be gone by the next start. The graph is the one
+// the file was dropped for (none when no graph was chosen yet), as a later
+// start chooses its own first.
 struct PendingUpload {
     std::string file_path;
     std::optional<ArchiveEntry> from_archive;
+    std::optional<KeptGraph> graph = std::nullopt;
 
     bool operator==(const PendingUpload&) const = default;
 };

@@ -11,8 +11,10 @@
 #include <random>
 
 #include "commands/auth.h"
+#include "commands/graphs.h"
 #include "commands/pending_uploads.h"
 #include "commands/upload.h"
+#include "commands/upload_history.h"
 #include "fake_app_handle.h"
 #include "log/log.h"
 #include "memory_credential_store.h"
@@ -33,7 +35,7 @@ namespace fs = std::filesystem;
 
 const PendingUploadList kTwoFiles{
     "u1",
-    {PendingUpload{"/home/a/report.pdf", std::nullopt},
+    {PendingUpload{"/home/a/report.pdf", std::nullopt, KeptGraph{"g-research", "Research"}},
      PendingUpload{"/tmp/corvane-uploads/photos-1/sub/b.png", ArchiveEntry{"/home/a/photos.zip", "sub/b.png"}}}};
 
 std::vector<std::string> names_in(const fs::path& folder) {
@@ -54,7 +56,7 @@ TEST(PendingUploadsStore, KeepsTheListPrivatelyAndReadsItBack) {
     ASSERT_EQ(::stat((folder / "pending-uploads.json").c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
     EXPECT_EQ(testing::read_file(folder / "pending-uploads.json"),
-              R"({"account":"u1","uploads":[{"filePath":"/home/a/report.pdf"},)"
+              R"({"account":"u1","uploads":[{"filePath":"/home/a/report.pdf","graphId":"g-research","graphName":"Research"},)"
               R"({"filePath":"/tmp/corvane-uploads/photos-1/sub/b.png","archivePath":"/home/a/photos.zip","entryName":"sub/b.png"}]})");
 }
 
@@ -81,6 +83,8 @@ TEST(PendingUploadsStore, AnythingButAWholeListReadsAsNoList) {
         R"({"account":"u1","uploads":[{"path":"/a.pdf"}]})",
         R"({"account":"u1","uploads":[{"filePath":"/a.pdf","archivePath":"/p.zip"}]})",
         R"({"account":"u1","uploads":[{"filePath":"/a.pdf","entryName":"a.pdf"}]})",
+        R"({"account":"u1","uploads":[{"filePath":"/a.pdf","graphId":"g1"}]})",
+        R"({"account":"u1","uploads":[{"filePath":"/a.pdf","graphId":"g1","graphName":7}]})",
         R"({"account":"u1","uploads":[{"filePath":"/a.pdf"}]} trailing)",
     };
     testing::ScratchDirectory scratch;
@@ -299,6 +303,91 @@ TEST_F(PendingUploadsCommandTest, ARestoreBringsBackOnlyTheFilesAskedFor) {
 
     ASSERT_TRUE(restored);
     EXPECT_THAT(*restored, ElementsAre("/home/a/old-1.pdf", "/home/a/old-2.pdf"));
+}
+
+// The next start of the app on the same state folder: nothing in memory but
+// what it keeps on disk, and the default graph chosen once it lists them.
+class NextStart {
+public:
+    NextStart(const std::string& backend_url, const fs::path& folder, testing::FakeAppHandle& app, Runtime& runtime,
+              testing::MemoryCredentialStore& credentials)
+        : state_(testing::state_for_backend(backend_url, {}, Session{"access", "refresh", "a@b.c", "u1", 4'000'000'000})),
+          context_(state_, app, runtime, credentials) {
+        EXPECT_TRUE(state_.with([&folder](AppState& s) { s.state_directory = folder; }));
+    }
+
+    AppContext& context() { return context_; }
+
+private:
+    SharedState state_;
+    AppContext context_;
+};
+
+class KeptGraphTest : public PendingUploadsCommandTest {
+protected:
+    // kept.txt is dropped for Research, the graph chosen then, and the app
+    // stops before sending it.
+    void SetUp() override {
+        PendingUploadsCommandTest::SetUp();
+        testing::write_file(kept, "dropped for Research");
+        testing::write_file(scratch / "new.txt", "dropped after the restart");
+        backend.on_get("/api/v1/graphs",
+                       testing::respond_json(200, R"({"items":[{"id":"g-work","name":"Work","is_default":true},)"
+                                                  R"({"id":"g-research","name":"Research","is_default":false}]})"));
+        backend.on_post("/api/v1/files/upload", testing::respond_json(201, R"({"file_id":"f1"})"));
+        ASSERT_TRUE(commands::list_graphs(context));
+        ASSERT_TRUE(commands::set_active_graph(context, "g-research"));
+        ASSERT_TRUE(commands::save_pending_uploads(context, {kept}));
+    }
+
+    static Result<UploadResult> upload(AppContext& where, const std::string& path) {
+        return testing::run_awaitable(commands::upload_file(where, CallOrder{1}, path, true));
+    }
+
+    std::string kept = scratch / "kept.txt";
+};
+
+// A file kept for later goes where it was dropped: a start that shows the
+// offer (and keeps it again while the person drops more) and a start that
+// resumes it both choose the default graph first, and neither moves it.
+TEST_F(KeptGraphTest, AResumedFileGoesIntoTheGraphItWasKeptForWhateverGraphIsChosenAtTheRestart) {
+    {
+        NextStart offering(backend.base_url(), folder, app, runtime, credentials);
+        ASSERT_TRUE(commands::list_graphs(offering.context()));
+        const auto offered = commands::load_pending_uploads(offering.context());
+        ASSERT_TRUE(offered);
+        ASSERT_TRUE(commands::save_pending_uploads(offering.context(), *offered));
+    }
+
+    NextStart resuming(backend.base_url(), folder, app, runtime, credentials);
+    const auto restored = commands::restore_pending_uploads(resuming.context(), std::nullopt);
+    ASSERT_TRUE(restored);
+    ASSERT_THAT(*restored, ElementsAre(kept));
+    ASSERT_TRUE(commands::save_pending_uploads(resuming.context(), *restored));
+
+    const auto sent = upload(resuming.context(), restored->front());
+    ASSERT_TRUE(sent);
+    EXPECT_EQ(sent->graph_id, "g-research");
+    EXPECT_EQ(backend.requests().back().header("X-Graph-Id"), "g-research");
+    const auto history = commands::upload_history(resuming.context(), std::nullopt, std::nullopt, std::nullopt);
+    ASSERT_TRUE(history);
+    ASSERT_EQ(history->size(), 1u);
+    EXPECT_EQ(history->front().graph_id, "g-research");
+    EXPECT_EQ(history->front().graph_name, "Research");
+
+    // A file dropped in this run goes where this run's choice says.
+    ASSERT_TRUE(upload(resuming.context(), scratch / "new.txt"));
+    EXPECT_EQ(backend.requests().back().header("X-Graph-Id"), "g-work");
+}
+
+// Discarded, the offer's file is the person's to drop again like any other.
+TEST_F(KeptGraphTest, AFileDroppedAgainAfterItsOfferWasDiscardedGoesWhereThisRunsChoiceSays) {
+    NextStart next(backend.base_url(), folder, app, runtime, credentials);
+    ASSERT_THAT(commands::load_pending_uploads(next.context()).value(), ElementsAre(kept));
+    ASSERT_TRUE(commands::save_pending_uploads(next.context(), {}));
+
+    ASSERT_TRUE(upload(next.context(), kept));
+    EXPECT_EQ(backend.requests().back().header("X-Graph-Id"), "g-work");
 }
 
 class ArchiveResumeTest : public PendingUploadsCommandTest {
