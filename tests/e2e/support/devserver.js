@@ -10,13 +10,15 @@ import { fileURLToPath } from 'node:url';
 const repoRoot = resolve(dirname(fileURLToPath(import.meta.url)), '../../..');
 const serverBinary = process.env.CORVANE_DEVSERVER_BIN ?? join(repoRoot, 'build/corvane-devserver');
 
-// The banner's first two lines: the address, then the demo account.
-function readBanner(child) {
+// The banner's first two lines: the address, then the demo account. Every
+// line, the request log after the banner included, goes to `logLines`.
+function readBanner(child, logLines) {
   return new Promise((resolveBanner, reject) => {
     const banner = {};
     let output = '';
     const lines = createInterface({ input: child.stdout });
     lines.on('line', (line) => {
+      logLines.push(line);
       output += `${line}\n`;
       const listening = /^listening on (\S+)$/.exec(line);
       if (listening) banner.baseUrl = listening[1];
@@ -36,15 +38,18 @@ export async function startDevServer({ args = [] } = {}) {
   const dataDir = await mkdtemp(join(tmpdir(), 'corvane-e2e-server-'));
   const child = spawn(serverBinary, ['--port', '0', '--data-dir', dataDir, ...args], { stdio: ['ignore', 'pipe', 'pipe'] });
   const exited = new Promise((resolveExit) => child.on('exit', resolveExit));
+  const logLines = [];
   let banner;
   try {
-    banner = await readBanner(child);
+    banner = await readBanner(child, logLines);
   } catch (error) {
     await rm(dataDir, { recursive: true, force: true });
     throw error;
   }
   return {
     ...banner,
+    // What it printed so far, one entry a line.
+    logLines: () => logLines,
     // What the server received: graph, name, size and sha256 of every upload.
     async uploads() {
       const response = await fetch(`${banner.baseUrl}/dev/uploads`);
