@@ -1,5 +1,7 @@
 #include <cstddef>
+#include <span>
 
+#include "commands/pending_uploads.h"
 #include "commands/upload.h"
 #include "files/folder_walk.h"
 #include "files/local_path.h"
@@ -90,20 +92,22 @@ Result<std::vector<std::string>> expand_upload_paths(AppContext& context, std::v
     std::vector<std::string> expanded;
     LeftOut left_out;
     for (const LocalPath& path : *paths) {
+        const std::size_t first_of_path = expanded.size();
         if (!is_folder(path)) {
             if (auto appended = append_expanded(context.state, expanded, path); !appended) return std::unexpected(appended.error());
-            continue;
+        } else {
+            auto folder = walk_folder(path, taken_from_folder);
+            if (!folder) return std::unexpected(folder.error());
+            left_out.add(*folder);
+            for (std::string& file : folder->paths) {
+                // A name read from a folder is never empty and holds no NUL, so
+                // the check only keeps every path on the one road to the disk.
+                auto file_path = LocalPath::from_outside(std::move(file));
+                if (!file_path) return std::unexpected(file_path.error());
+                if (auto appended = append_expanded(context.state, expanded, *file_path); !appended) return std::unexpected(appended.error());
+            }
         }
-        auto folder = walk_folder(path, taken_from_folder);
-        if (!folder) return std::unexpected(folder.error());
-        left_out.add(*folder);
-        for (std::string& file : folder->paths) {
-            // A name read from a folder is never empty and holds no NUL, so
-            // the check only keeps every path on the one road to the disk.
-            auto file_path = LocalPath::from_outside(std::move(file));
-            if (!file_path) return std::unexpected(file_path.error());
-            if (auto appended = append_expanded(context.state, expanded, *file_path); !appended) return std::unexpected(appended.error());
-        }
+        keep_graph_for_contents(context.state, path.text(), std::span(expanded).subspan(first_of_path));
     }
     // The note is a courtesy: a page that cannot hear it still gets its files.
     if (left_out.total() > 0) (void)context.app.emit(kLeftOutEvent, left_out.to_json());

@@ -176,4 +176,13 @@ Result<std::vector<std::string>> restore_pending_uploads(AppContext& context,
     return paths;
 }
 
+void keep_graph_for_contents(SharedState& state, std::string_view dropped_path, std::span<const std::string> files) {
+    (void)state.with([dropped_path, files](AppState& current) {
+        const auto kept = current.kept_graphs.find(dropped_path);
+        if (kept == current.kept_graphs.end()) return;
+        const KeptGraph graph = kept->second;
+        for (const std::string& file : files) current.kept_graphs.insert_or_assign(file, graph);
+    });
+}
+
 }  // namespace corvane::commands

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,5 +35,9 @@ void note_upload_sent(AppContext& context, std::string_view path);
 // by the time the files are ready.
 Result<std::vector<std::string>> restore_pending_uploads(AppContext& context,
                                                          std::optional<std::vector<std::string>> only);
+
+// A folder or an archive read back from the kept list before it was opened
+// holds files that go where it was dropped for: they are kept for its graph.
+void keep_graph_for_contents(SharedState& state, std::string_view dropped_path, std::span<const std::string> files);
 
 }  // namespace corvane::commands

@@ -380,6 +380,30 @@ TEST_F(KeptGraphTest, AResumedFileGoesIntoTheGraphItWasKeptForWhateverGraphIsCho
     EXPECT_EQ(backend.requests().back().header("X-Graph-Id"), "g-work");
 }
 
+// A folder or an archive kept before it was opened: what it holds is sent
+// where it was dropped for once the next start opens it.
+TEST_F(KeptGraphTest, TheFilesOfAKeptFolderOrArchiveGoIntoTheGraphItWasKeptFor) {
+    const fs::path folder_dropped = scratch / "dropped-folder";
+    fs::create_directories(folder_dropped / "inner");
+    testing::write_file(folder_dropped / "inner/in-folder.txt", "in the folder");
+    const std::string archive_dropped = scratch / "dropped.zip";
+    testing::write_file(archive_dropped, testing::build_zip({{.name = "in-archive.txt", .data = "in the archive"}}));
+    ASSERT_TRUE(commands::save_pending_uploads(context, {folder_dropped, archive_dropped}));
+
+    NextStart resuming(backend.base_url(), folder, app, runtime, credentials);
+    const auto restored = commands::restore_pending_uploads(resuming.context(), std::nullopt);
+    ASSERT_TRUE(restored);
+    const auto files = commands::expand_upload_paths(resuming.context(), *restored);
+    ASSERT_TRUE(files);
+    ASSERT_EQ(files->size(), 2u);
+    ASSERT_TRUE(commands::save_pending_uploads(resuming.context(), *files));
+    for (const std::string& file : *files) {
+        SCOPED_TRACE(file);
+        ASSERT_TRUE(upload(resuming.context(), file));
+        EXPECT_EQ(backend.requests().back().header("X-Graph-Id"), "g-research");
+    }
+}
+
 // Discarded, the offer's file is the person's to drop again like any other.
 TEST_F(KeptGraphTest, AFileDroppedAgainAfterItsOfferWasDiscardedGoesWhereThisRunsChoiceSays) {
     NextStart next(backend.base_url(), folder, app, runtime, credentials);
