@@ -105,6 +105,26 @@ export class AppUnderTest {
     }, id);
   }
 
+  // Cancel, and the batch's rows as it left them: those it cancelled, the
+  // one it stops sending, and those done before. Null when there was no
+  // batch to cancel; `complete` is false when the rows do not tell the
+  // batch's files: it was still being prepared (it had no rows yet), or the
+  // list held more rows than the window had laid out.
+  cancelBatch() {
+    return this.page.evaluate(() => {
+      const control = document.getElementById('cancel-uploads');
+      if (control.hidden) return null;
+      const preparing = document.getElementById('drop-title').textContent === 'Preparing files';
+      control.click();
+      const rows = [...document.querySelectorAll('#upload-list .upload-row')].map((row) => ({
+        path: row.dataset.path,
+        status: row.dataset.status,
+      }));
+      const rowCount = Number.parseInt(document.getElementById('upload-count').textContent, 10) || 0;
+      return { rows, complete: !preparing && rows.length === rowCount };
+    });
+  }
+
   // The × of the row of `path`, if the row shows one.
   cancelRow(path) {
     return this.page.evaluate((target) => {

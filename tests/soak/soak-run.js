@@ -1,6 +1,7 @@
 // One soak: the backend with chaos, a person's home with its keyring, the
 // app, and the person's seeded actions on it; what happened is kept in the
 // ledger and the action log for the checks and the report.
+import { readdir, rm } from 'node:fs/promises';
 import { join } from 'node:path';
 
 import { createUserHome, launchApp, until } from '../e2e/support/app.js';
@@ -14,6 +15,9 @@ import { keptUploads } from './kept-list.js';
 import { Ledger } from './ledger.js';
 import { createRandom } from './random.js';
 
+// A kill is now and then a power cut: the reboot after it empties the
+// temporary folder, where the app keeps the files it unpacked.
+const REBOOT_SHARE = 0.3;
 // Longer than the backend holds any answer (the slowest is 2.5 s), so that
 // whatever was on its way when the app went has arrived or never will.
 const SETTLE_AFTER_LOSS_MS = 3500;
@@ -62,6 +66,7 @@ export class Soak {
     this.server = server;
     this.accounts = [{ email: server.email, password: server.password }, SECOND_ACCOUNT].slice(0, this.#options.accounts);
     this.stateFolder = join(home.dirs.XDG_STATE_HOME, 'corvane');
+    this.temporaryFolder = home.dirs.TMPDIR;
     this.factory = new FileFactory(join(home.root, 'documents'), this.#random.fork('content'));
     this.app = new AppUnderTest(() => launchApp({ home, apiBaseUrl: server.baseUrl, sessionBus: secrets.address }));
     this.#cleanups.push(() => this.app.stop());
@@ -140,15 +145,22 @@ export class Soak {
     return `${records.map((r) => r.name).join(' ') || path}${clicked ? '' : ' (its row had gone)'}`;
   }
 
-  // Lenient on purpose: the soak cannot tell which of the files not yet
-  // sent were in the batch and which wait for the next one, so it lets any
-  // of them stay away.
+  // The batch's rows tell its files from those waiting for the next batch.
+  // When the window had not laid out every row, the soak cannot tell them
+  // apart and lets any file not yet arrived stay away.
   async cancelBatch() {
-    if (!(await this.app.click('cancel-uploads'))) return 'the batch had ended';
+    const left = await this.app.cancelBatch();
+    if (!left) return 'the batch had ended';
+    const why = `batch cancelled at step ${this.#step}`;
+    if (left.complete) {
+      const stopped = left.rows.filter((row) => row.status === 'cancelled' || row.status === 'uploading');
+      this.ledger.makeOptional(stopped.flatMap((row) => this.ledger.recordsOfPath(row.path)), why);
+      return `${stopped.length} of its ${left.rows.length} files stopped`;
+    }
     const offered = new Set(this.#offered);
     const waiting = this.ledger.outstanding(this.account.email, await this.arrivals()).filter((r) => !offered.has(r));
-    this.ledger.makeOptional(waiting, `batch cancelled at step ${this.#step}`);
-    return `${waiting.length} files not yet arrived may stay away`;
+    this.ledger.makeOptional(waiting, why);
+    return `rows short of the batch: ${waiting.length} files not yet arrived may stay away`;
   }
 
   async retryFailed() {
@@ -201,10 +213,12 @@ export class Soak {
   }
 
   async kill(random) {
+    const reboot = random.chance(REBOOT_SHARE);
     await sleep(random.int(0, 1500));
     const arrivalsBefore = (await this.arrivals()).length;
     const outstanding = this.ledger.outstanding(this.account.email, await this.arrivals());
     await this.app.kill();
+    if (reboot) await this.#emptyTemporaryFolder();
     await sleep(SETTLE_AFTER_LOSS_MS);
     const arrivals = await this.arrivals();
     this.ledger.kills.push({ step: this.#step, arrivalsBefore, arrivalsAfter: arrivals.length });
@@ -212,7 +226,13 @@ export class Soak {
     const kept = new Set(this.#offered);
     const notKept = this.ledger.outstanding(this.account.email, arrivals).filter((r) => !kept.has(r) && outstanding.includes(r));
     for (const record of notKept) record.why.push(`not kept for the next start at kill step ${this.#step}`);
-    return `${arrivals.length - arrivalsBefore} arrived after; ${this.#offered.length} kept; ${notKept.length} neither arrived nor kept`;
+    return `${reboot ? 'with a reboot; ' : ''}${arrivals.length - arrivalsBefore} arrived after; ${this.#offered.length} kept; ${notKept.length} neither arrived nor kept`;
+  }
+
+  async #emptyTemporaryFolder() {
+    for (const entry of await readdir(this.temporaryFolder)) {
+      await rm(join(this.temporaryFolder, entry), { recursive: true, force: true });
+    }
   }
 
   // A new start on the same home: signed in again by a person if the session
