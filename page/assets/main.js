@@ -1,6 +1,6 @@
 // Start-up: wire every handler, then decide between the two views.
 import { accountSignedIn } from './account.js';
-import { cancelBatch, cancelFile, retryFailed, showUploadStatus } from './batch.js';
+import { cancelBatch, cancelFile, retryFailed, sendSkippedAnyway, showUploadStatus } from './batch.js';
 import { showLeftOutFiles } from './batch-note.js';
 import { invoke, listen } from './bridge.js';
 import { registerDropActions } from './drop-actions.js';
@@ -21,7 +21,7 @@ async function start() {
   registerGraphSelector();
   registerPathIntake();
   registerSettingsMenu();
-  registerDropActions({ onCancel: cancelBatch, onRetry: retryFailed });
+  registerDropActions({ onCancel: cancelBatch, onRetry: retryFailed, onSendAnyway: sendSkippedAnyway });
   registerResumePanel();
   onRowCancel(cancelFile);
 

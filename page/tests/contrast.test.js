@@ -92,6 +92,15 @@ const displays = [
     },
   },
   {
+    name: 'a batch with a file already in the graph, offering to send it anyway',
+    shows: ['#drop-title "1 file uploaded"', '#drop-subtitle "1 already in Research"', '.upload-state "Already in Research"', '#send-skipped'],
+    open: async () => {
+      const driver = await openSignedIn({ alreadySent: { '/f/b.pdf': { graphId: 'g-research', graphName: 'Research', sentAt: '2024-12-31T09:00:00Z' } } });
+      await driver.dropPaths(['/f/a.pdf', '/f/b.pdf']);
+      return driver;
+    },
+  },
+  {
     name: 'a cancelled batch',
     shows: ['#drop-title "2 cancelled"', '.upload-state "Cancelled"'],
     open: async () => {

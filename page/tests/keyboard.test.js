@@ -6,6 +6,7 @@ import { SIGNED_IN, harnessForThisFile } from './support/harness.js';
 const harness = harnessForThisFile();
 
 const GIVEN_UP = { type: 'File', message: 'File type not supported.' };
+const IN_RESEARCH = { graphId: 'g-research', graphName: 'Research', sentAt: '2024-12-31T09:00:00Z' };
 const pathOf = (index) => `/batch/file-${index}.txt`;
 const batchOf = (count) => Array.from({ length: count }, (_, index) => pathOf(index));
 
@@ -102,6 +103,16 @@ describe('the focus can be seen', () => {
         return driver;
       },
       selectors: ['#graph-selector', '#drop-zone', '#retry-failed'],
+    },
+    {
+      view: 'upload, after a batch with a file already sent',
+      open: async () => {
+        const driver = await openSignedIn({ alreadySent: { '/f/a.pdf': IN_RESEARCH } });
+        await driver.dropPaths(['/f/a.pdf']);
+        await driver.page.focus('#graph-selector');
+        return driver;
+      },
+      selectors: ['#send-skipped'],
     },
     {
       view: 'the settings menu',
@@ -223,6 +234,15 @@ describe('where the focus goes', () => {
       selector: '#retry-failed',
       open: async () => {
         const driver = await openSignedIn({ uploads: { '/f/a.pdf': [{ err: GIVEN_UP }, { hold: true }] } });
+        await driver.dropPaths(['/f/a.pdf']);
+        return driver;
+      },
+    },
+    {
+      control: 'Send anyway',
+      selector: '#send-skipped',
+      open: async () => {
+        const driver = await openSignedIn({ uploads: { '/f/a.pdf': [{ ok: { alreadyIn: IN_RESEARCH } }, { hold: true }] } });
         await driver.dropPaths(['/f/a.pdf']);
         return driver;
       },
