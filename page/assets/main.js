@@ -6,6 +6,7 @@ import { invoke, listen } from './bridge.js';
 import { registerDropActions } from './drop-actions.js';
 import { errorMessage } from './errors.js';
 import { registerGraphSelector } from './graphs.js';
+import { registerHistoryView } from './history-view.js';
 import { registerPathIntake, subscribeToOpenedFiles, subscribeToWindowDrops } from './path-intake.js';
 import { registerResumePanel } from './resume-panel.js';
 import { registerSettingsMenu } from './settings-menu.js';
@@ -23,6 +24,7 @@ async function start() {
   registerSettingsMenu();
   registerDropActions({ onCancel: cancelBatch, onRetry: retryFailed, onSendAnyway: sendSkippedAnyway });
   registerResumePanel();
+  registerHistoryView();
   onRowCancel(cancelFile);
 
   listen('upload-status', showUploadStatus);

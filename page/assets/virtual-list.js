@@ -96,6 +96,11 @@ export class VirtualList {
     this.#reveal(index);
   }
 
+  // Every item may have changed: refills the rows in the document.
+  refresh() {
+    this.#shown.forEach((row, offset) => this.#fillRow(row, this.#items[this.#first + offset]));
+  }
+
   clear() {
     this.#items = [];
     this.#first = 0;

@@ -1,5 +1,9 @@
+// The time at which the page's clock starts in every test.
+export const CLOCK_START = Date.UTC(2025, 0, 1);
+
 // Runs inside the page before its modules (puppeteer's evaluateOnNewDocument),
-// so it must not use anything from its surrounding module.
+// so it must not use anything from its surrounding module; the harness hands
+// it the clock's start as `script.clockStart`.
 //
 // It stands in for the shell: `window.corvaneBridge` answers commands from a
 // script, records every call and lets a test emit events. It also replaces the
@@ -22,7 +26,7 @@ export function installMockBridge(script) {
   const nextFrame = () => new Promise((resolve) => requestAnimationFrame(() => resolve()));
 
   // --- the clock -----------------------------------------------------------
-  let now = Date.UTC(2025, 0, 1);
+  let now = script.clockStart;
   let timerSequence = 0;
   const timers = new Map();
   Date.now = () => now;
