@@ -100,7 +100,7 @@ function createRow() {
 
 function createRowButton(className, text) {
   const button = document.createElement('button');
-  button.className = `panel-button row-button ${className}`;
+  button.className = `${className} panel-button row-button`;
   button.type = 'button';
   button.tabIndex = -1;
   button.textContent = text;
