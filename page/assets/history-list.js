@@ -25,12 +25,13 @@ const rowList = () => {
   return rows;
 };
 
-// The entries shown, by id, for the row whose button is pressed.
-let entriesById = new Map();
+// The entries shown. A button's entry is looked up by its row's id when it
+// is pressed, which costs less than a map of 10,000 made at each reading.
+let shownEntries = [];
 
 export function showHistoryEntries(entries) {
   moveFocusOutOf(listElement(), document.getElementById('history-search'));
-  entriesById = new Map(entries.map((entry) => [entry.id, entry]));
+  shownEntries = entries;
   rowList().clear();
   for (const entry of entries) rowList().append(entry);
 }
@@ -49,7 +50,8 @@ export function registerHistoryList({ onSendAgain }) {
   const list = listElement();
   list.addEventListener('click', (event) => {
     const button = event.target.closest('button');
-    const entry = button && entriesById.get(button.closest('.history-row').dataset.id);
+    const id = button?.closest('.history-row').dataset.id;
+    const entry = id && shownEntries.find((shown) => shown.id === id);
     if (!entry) return;
     if (button.classList.contains('history-send-again')) onSendAgain(entry);
     else showInFolder(entry);

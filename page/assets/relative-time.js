@@ -19,9 +19,24 @@ export function relativeTime(time, now = Date.now()) {
   if (ago < WEEK_MS) return `${countOf(Math.floor(ago / DAY_MS), 'day')} ago`;
   const date = new Date(time);
   const thisYear = date.getFullYear() === new Date(now).getFullYear();
-  return date.toLocaleDateString(undefined, { day: 'numeric', month: 'short', year: thisYear ? undefined : 'numeric' });
+  return formatter(thisYear ? 'dayThisYear' : 'day').format(date);
 }
 
 export function exactTime(time) {
-  return new Date(time).toLocaleString(undefined, { dateStyle: 'full', timeStyle: 'short' });
+  return formatter('exact').format(new Date(time));
+}
+
+const FORMATS = {
+  dayThisYear: { day: 'numeric', month: 'short' },
+  day: { day: 'numeric', month: 'short', year: 'numeric' },
+  exact: { dateStyle: 'full', timeStyle: 'short' },
+};
+
+// Made once each, when first needed: making one takes longer than the
+// dozens of rows a scroll writes.
+const formatters = new Map();
+
+function formatter(name) {
+  if (!formatters.has(name)) formatters.set(name, new Intl.DateTimeFormat(undefined, FORMATS[name]));
+  return formatters.get(name);
 }
