@@ -125,7 +125,6 @@ function fillRow(element, entry) {
   const [sendAgain, show] = actions.children;
   if (element.dataset.id !== entry.id) {
     element.dataset.id = entry.id;
-    element.dataset.outcome = entry.outcome;
     const place = entry.archivePath ? `${entry.archivePath}: ${entry.entryName ?? entry.name}` : entry.path;
     showFileName(nameElement, entry.name, place);
     graph.textContent = entry.graphName;

@@ -48,19 +48,21 @@ export function forgetHistory() {
 async function readHistory() {
   clearTimeout(searchPause);
   const reading = ++readings;
+  // A newer reading, a sign-out or leaving the view outdates the answer.
+  const outdated = () => reading !== readings || !isHistoryShown();
   const query = { onlyFailed: failedOnly().checked, search: searchField().value.trim() };
   let entries;
   try {
     entries = (await invoke('upload_history', query)) ?? [];
   } catch (error) {
-    if (reading !== readings) return;
+    if (outdated()) return;
     const message = errorMessage(error) || 'Could not read the history';
     clearHistoryEntries();
     showEmptyLine(message);
     setFailureStatus(message);
     return;
   }
-  if (reading !== readings || !isHistoryShown()) return;
+  if (outdated()) return;
   showHistoryEntries(entries);
   element('history-count').textContent = String(entries.length);
   showEmptyLine(entries.length === 0 ? nothingFoundText(query) : '');
@@ -94,10 +96,10 @@ function backToUploads() {
 }
 
 // The file goes as a batch of its own, or after the running one; the user
-// asked for it, so it is sent whatever was sent before.
+// asked for it, so it is sent whatever was sent before. The focus, on the
+// entry's button, goes to the drop zone, which shows the batch.
 function sendAgain(entry) {
   showUploadView();
-  element('drop-zone').focus();
   enqueuePaths([entry.path], { sendAnyway: true });
 }
 

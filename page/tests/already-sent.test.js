@@ -1,6 +1,6 @@
 import assert from 'node:assert/strict';
 import { describe, test } from 'node:test';
-import { NETWORK, SIGNED_IN, harnessForThisFile } from './support/harness.js';
+import { NETWORK, SIGNED_IN, harnessForThisFile, isShown } from './support/harness.js';
 
 const harness = harnessForThisFile();
 
@@ -21,13 +21,6 @@ function openSignedIn(script = {}) {
 
 const uploadCalls = async (driver) => (await driver.calls('upload_file')).map((call) => call.args);
 const notifications = async (driver) => (await driver.calls('notify_batch_finished')).map((call) => call.args.message);
-
-function isShown(driver, selector) {
-  return driver.page.evaluate((css) => {
-    const found = document.querySelector(css);
-    return Boolean(found) && !found.hidden && found.getClientRects().length > 0;
-  }, selector);
-}
 
 describe('a batch with files already sent', () => {
   const cases = [

@@ -186,6 +186,14 @@ export class PageDriver {
   }
 }
 
+// Whether the element that selector finds is in the document and shown.
+export function isShown(driver, selector) {
+  return driver.page.evaluate((css) => {
+    const found = document.querySelector(css);
+    return Boolean(found) && !found.hidden && found.getClientRects().length > 0;
+  }, selector);
+}
+
 export const READY_SUBTITLE =
   'pdf, docx, doc, txt, md, csv, xlsx, pptx, html, epub, png, jpg, jpeg, gif, webp, svg, tiff, mp3, wav, m4a, mp4, mov, webm, zip';
 
