@@ -3,7 +3,9 @@
 // longest main-thread task (from a Chromium trace, so tasks under 50 ms
 // count too) while it opens and while the list is scrolled as a user
 // scrolls it: the mouse wheel, the scroll bar dragged to far places, the
-// keyboard's End and Home. Each run is a fresh tab.
+// keyboard's End and Home. Each run is a fresh tab. A task's wall time
+// grows when other work shares the cores; its CPU time, given beside it,
+// is the page's own.
 // Usage: node measure.mjs [--runs N] [--entries N]   (see run.sh)
 import { parseArgs } from 'node:util';
 import { launchChromium } from '../../page/tests/support/chromium.js';
@@ -44,7 +46,11 @@ async function longestTaskOf(page, work) {
   const result = await work();
   const { traceEvents } = JSON.parse(new TextDecoder().decode(await page.tracing.stop()));
   const { tasks } = mainThreadTasks(traceEvents);
-  return { result, longestTaskMs: Math.max(0, ...tasks.map((task) => task.duration)) };
+  return {
+    result,
+    longestTaskMs: Math.max(0, ...tasks.map((task) => task.duration)),
+    longestTaskCpuMs: Math.max(0, ...tasks.map((task) => task.cpu)),
+  };
 }
 
 async function scrollLikeAUser(page) {
@@ -84,7 +90,9 @@ async function measureOnce(browser, origin) {
     return {
       openMs: opening.result,
       openLongestTaskMs: opening.longestTaskMs,
+      openLongestTaskCpuMs: opening.longestTaskCpuMs,
       scrollLongestTaskMs: scrolling.longestTaskMs,
+      scrollLongestTaskCpuMs: scrolling.longestTaskCpuMs,
       rowsInDocument: await page.evaluate(() => window.__history.rowsInDocument()),
     };
   } finally {
@@ -102,8 +110,9 @@ try {
   for (let run = 0; run < runs; run += 1) {
     const result = await measureOnce(chromium.browser, server.origin);
     results.push(result);
-    console.error(`run ${run + 1}/${runs}: open ${format(result.openMs)} ms (longest task ${format(result.openLongestTaskMs)} ms), ` +
-      `longest task while scrolling ${format(result.scrollLongestTaskMs)} ms, ${result.rowsInDocument} rows in the document`);
+    console.error(`run ${run + 1}/${runs}: open ${format(result.openMs)} ms (longest task ${format(result.openLongestTaskMs)} ms, ` +
+      `CPU ${format(result.openLongestTaskCpuMs)} ms), longest task while scrolling ${format(result.scrollLongestTaskMs)} ms ` +
+      `(CPU ${format(result.scrollLongestTaskCpuMs)} ms), ${result.rowsInDocument} rows in the document`);
   }
 } finally {
   await chromium.close();
@@ -112,6 +121,7 @@ try {
 
 const column = (key) => results.map((result) => result[key]);
 console.log(`${entries} entries, median / max of ${runs} runs; goals: open under ${OPEN_GOAL_MS} ms, no task over ${TASK_GOAL_MS} ms while scrolling`);
-console.log('| open ms | longest task while opening ms | longest task while scrolling ms | rows in the document |');
-console.log('|---|---|---|---|');
-console.log(`| ${spread(column('openMs'))} | ${spread(column('openLongestTaskMs'))} | ${spread(column('scrollLongestTaskMs'))} | ${median(column('rowsInDocument'))} |`);
+console.log('| open ms | longest task while opening ms, wall | CPU | longest task while scrolling ms, wall | CPU | rows in the document |');
+console.log('|---|---|---|---|---|---|');
+console.log(`| ${spread(column('openMs'))} | ${spread(column('openLongestTaskMs'))} | ${spread(column('openLongestTaskCpuMs'))} ` +
+  `| ${spread(column('scrollLongestTaskMs'))} | ${spread(column('scrollLongestTaskCpuMs'))} | ${median(column('rowsInDocument'))} |`);
