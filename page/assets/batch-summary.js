@@ -10,7 +10,7 @@ const FAILURE_DISPLAY_MS = 5000;
 
 // outcomes: each file's 'uploaded', 'skipped', 'failed' or 'cancelled'.
 // alreadyIn: the graph's name of each skipped file.
-export function showBatchSummary(total, outcomes, alreadyIn = new Map()) {
+export function showBatchSummary(total, outcomes, alreadyIn) {
   const count = { uploaded: 0, skipped: 0, failed: 0, cancelled: 0 };
   for (const outcome of outcomes.values()) count[outcome] += 1;
   const { uploaded, skipped, failed, cancelled } = count;

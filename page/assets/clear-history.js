@@ -29,11 +29,11 @@ async function clear(onCleared) {
   try {
     await invoke('clear_upload_history');
   } catch (error) {
-    keep();
     setFailureStatus(errorMessage(error) || 'Could not clear the history');
     return;
+  } finally {
+    keep();
   }
-  keep();
   setStatus('History cleared');
   await onCleared();
 }

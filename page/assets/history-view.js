@@ -58,6 +58,7 @@ async function readHistory() {
     if (outdated()) return;
     const message = errorMessage(error) || 'Could not read the history';
     clearHistoryEntries();
+    element('history-count').textContent = '';
     showEmptyLine(message);
     setFailureStatus(message);
     return;
@@ -96,8 +97,8 @@ function backToUploads() {
 }
 
 // The file goes as a batch of its own, or after the running one; the user
-// asked for it, so it is sent whatever was sent before. The focus, on the
-// entry's button, goes to the drop zone, which shows the batch.
+// asked for it, so it is sent whatever was sent before. The focus leaves
+// the entry's button for the drop zone, which shows the batch.
 function sendAgain(entry) {
   showUploadView();
   enqueuePaths([entry.path], { sendAnyway: true });
