@@ -4,7 +4,7 @@
 #include <fstream>
 #include <ostream>
 
-#include "sha256.h"
+#include "files/content_digest.h"
 
 namespace corvane::testing {
 
@@ -54,7 +54,7 @@ std::vector<ReceivedFile> received_files(const Json& uploads) {
 }
 
 ReceivedFile expected_file(std::string graph, std::string name, const std::string& bytes) {
-    return {std::move(graph), std::move(name), bytes.size(), devserver::sha256_hex(bytes)};
+    return {std::move(graph), std::move(name), bytes.size(), digest_of(bytes).value_or(ContentDigest{}).sha256};
 }
 
 }  // namespace corvane::testing
