@@ -39,7 +39,8 @@ test('files sent before a restart are not sent again, History tells every outcom
   const [added] = await writeRandomFiles(join(files[0].path, '..'), ['budget.csv'], 32 * 1024);
   const { page, child } = await setting.startApp();
   await waitFor(page, () => !document.getElementById('drop-view').hidden);
-  const graph = await page.$eval('#graph-selector', (select) => select.selectedOptions[0].textContent);
+  // The menu marks the default graph with a star; the rows name it plainly.
+  const graph = await page.$eval('#graph-selector', (select) => select.selectedOptions[0].textContent.replace(/ ★$/, ''));
   assert.equal(await dropFiles(child.pid, mainWindow, [...files, added].map((file) => file.path)), true);
   await waitFor(page, () => /already in/.test(document.getElementById('status-text').textContent));
 
