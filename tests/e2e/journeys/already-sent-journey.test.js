@@ -4,9 +4,11 @@
 // sends the three when the person really wants them twice.
 import assert from 'node:assert/strict';
 import { stat } from 'node:fs/promises';
-import { join } from 'node:path';
+import { dirname, join } from 'node:path';
 import { test } from 'node:test';
+import { pathToFileURL } from 'node:url';
 
+import { until } from '../support/app.js';
 import { arrivals, expectedArrivals, writeRandomFiles } from '../support/batch-files.js';
 import { dropFiles } from '../support/file-drop.js';
 import { waitFor } from '../support/page-wait.js';
@@ -60,6 +62,11 @@ test('files sent before a restart are not sent again, History tells every outcom
     uploaded('budget.csv'), skipped('plan.txt'), skipped('notes.md'), skipped('minutes.pdf'),
     uploaded('plan.txt'), uploaded('notes.md'), uploaded('minutes.pdf'),
   ]);
+
+  // This desktop runs no file manager service: the folder opens instead.
+  await page.click('#history-list .history-row .history-show');
+  const app = setting.app;
+  await until('the folder to be opened', async () => (await app.browserRecord()).includes(pathToFileURL(dirname(added.path)).href));
 
   await page.keyboard.press('Escape');
   await waitFor(page, () => !document.getElementById('drop-view').hidden && !document.getElementById('send-skipped').hidden);
