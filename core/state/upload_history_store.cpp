@@ -13,8 +13,6 @@
 namespace corvane {
 namespace {
 
-constexpr std::size_t kRewriteAbove = kUploadRecordLimit + kUploadRecordLimit / 10;
-
 constexpr std::string_view outcome_name(UploadOutcome outcome) {
     switch (outcome) {
     case UploadOutcome::Uploaded: return "uploaded";
@@ -89,10 +87,10 @@ std::vector<UploadRecordEntry> entries_from_text(std::string_view text) {
     return entries;
 }
 
-// The newest kUploadRecordLimit readable lines of `text`, in their order.
-std::string bounded(std::string_view text) {
+// The newest `keep` readable lines of `text`, in their order.
+std::string newest_lines(std::string_view text, std::size_t keep) {
     std::vector<UploadRecordEntry> entries = entries_from_text(text);
-    const std::size_t dropped = entries.size() > kUploadRecordLimit ? entries.size() - kUploadRecordLimit : 0;
+    const std::size_t dropped = entries.size() > keep ? entries.size() - keep : 0;
     std::string kept;
     for (auto entry = entries.begin() + static_cast<std::ptrdiff_t>(dropped); entry != entries.end(); ++entry) {
         kept += dump_json(line_json(*entry));
@@ -183,7 +181,7 @@ void to_json(Json& json, const UploadRecordEntry& entry) {
 }
 
 Result<void> append_upload_record(const std::filesystem::path& directory, const UploadRecordEntry& entry,
-                                  const WriteStillWanted& still_wanted) {
+                                  const WriteStillWanted& still_wanted, UploadRecordBound bound) {
     RecordCache& cache = record_cache();
     const std::lock_guard locked(cache.lock);
     if (still_wanted && !still_wanted()) return {};
@@ -195,9 +193,10 @@ Result<void> append_upload_record(const std::filesystem::path& directory, const 
         return std::unexpected(from_io_error(appended.error()));
     }
     cache.appended(directory, entry, *appended);
-    if (cache.size_of(directory) <= kRewriteAbove) return {};
+    if (cache.size_of(directory) <= bound.rewrite_above) return {};
     cache.forget();
-    const auto rewritten = rewrite_kept_file(directory, kUploadRecordFileName, bounded);
+    const auto rewritten = rewrite_kept_file(directory, kUploadRecordFileName,
+                                             [keep = bound.keep](std::string_view text) { return newest_lines(text, keep); });
     if (!rewritten) {
         log::warn("upload_record_not_bounded", {{"message", rewritten.error().message()}});
         return std::unexpected(from_io_error(rewritten.error()));

@@ -42,14 +42,21 @@ struct UploadRecordEntry {
 void to_json(Json& json, const UploadRecordEntry& entry);
 
 inline constexpr std::string_view kUploadRecordFileName = "upload-history.jsonl";
-// The newest entries the record answers with. The file may hold a tenth more
-// before a rewrite drops the oldest, so that not every append rewrites it.
+// The newest entries the record answers with.
 inline constexpr std::size_t kUploadRecordLimit = 10'000;
+
+// How far the record may grow: past `rewrite_above` entries it is rewritten
+// with the newest `keep`. The slack between the two spares most appends a
+// rewrite.
+struct UploadRecordBound {
+    std::size_t keep = kUploadRecordLimit;
+    std::size_t rewrite_above = kUploadRecordLimit + kUploadRecordLimit / 10;
+};
 
 // Appends `entry` to the record in `directory`, rewriting it without the
 // oldest entries once it has grown past its bound.
 Result<void> append_upload_record(const std::filesystem::path& directory, const UploadRecordEntry& entry,
-                                  const WriteStillWanted& still_wanted = {});
+                                  const WriteStillWanted& still_wanted = {}, UploadRecordBound bound = {});
 
 // The account's newest entries, newest first, at most kUploadRecordLimit. A
 // failure that a later entry of the same file into the same graph follows
