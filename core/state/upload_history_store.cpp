@@ -204,13 +204,14 @@ Result<void> append_upload_record(const std::filesystem::path& directory, const 
     return {};
 }
 
-std::vector<UploadRecordEntry> read_upload_record(const std::filesystem::path& directory, std::string_view account) {
+std::vector<UploadRecordEntry> read_upload_record(const std::filesystem::path& directory, std::string_view account,
+                                                  std::size_t limit) {
     RecordCache& cache = record_cache();
     const std::lock_guard locked(cache.lock);
     std::vector<UploadRecordEntry> newest_first;
     std::set<std::pair<std::string_view, std::string_view>> seen;  // path and graph
     const std::vector<UploadRecordEntry>& entries = cache.entries_of(directory);
-    for (auto entry = entries.rbegin(); entry != entries.rend() && newest_first.size() < kUploadRecordLimit; ++entry) {
+    for (auto entry = entries.rbegin(); entry != entries.rend() && newest_first.size() < limit; ++entry) {
         if (entry->account != account) continue;
         const bool tried_again = !seen.emplace(entry->path, entry->graph_id).second;
         if (tried_again && entry->outcome == UploadOutcome::Failed) continue;

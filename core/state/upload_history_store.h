@@ -58,12 +58,13 @@ struct UploadRecordBound {
 Result<void> append_upload_record(const std::filesystem::path& directory, const UploadRecordEntry& entry,
                                   const WriteStillWanted& still_wanted = {}, UploadRecordBound bound = {});
 
-// The account's newest entries, newest first, at most kUploadRecordLimit. A
+// The account's newest entries, newest first, at most `limit`. A
 // failure that a later entry of the same file into the same graph follows
 // was an attempt tried again (a batch's retry, Send again) and is left out:
 // the record tells each attempt's last word. A line that cannot be read (a
 // torn last line) is left out; no record is an empty one.
-std::vector<UploadRecordEntry> read_upload_record(const std::filesystem::path& directory, std::string_view account);
+std::vector<UploadRecordEntry> read_upload_record(const std::filesystem::path& directory, std::string_view account,
+                                                  std::size_t limit = kUploadRecordLimit);
 
 // The account's latest upload of `content` into `graph_id`, if any.
 std::optional<UploadRecordEntry> find_uploaded_content(const std::filesystem::path& directory,

@@ -152,20 +152,20 @@ TEST(UploadRecordStore, KeepsTheNewestEntriesOnceItOutgrowsItsBound) {
         << "the file itself was rewritten, not only the answer cut";
 }
 
-TEST(UploadRecordStore, AnswersAtMostTheNewestTenThousand) {
+TEST(UploadRecordStore, AnswersAtMostItsLimitOfNewestEntries) {
     testing::ScratchDirectory scratch;
     const fs::path folder = scratch.path();
-    // Written directly, as a record from before the bound was met: the
-    // record's line is an entry's form with its account added.
-    std::ofstream file(folder / "upload-history.jsonl");
-    for (int number = 0; number < static_cast<int>(kUploadRecordLimit) + 5; ++number) {
-        file << dump_json(Json(entry(number))).insert(1, R"("account":"u1",)") << '\n';
-    }
-    file.close();
+    for (int number = 0; number < 8; ++number) ASSERT_TRUE(append_upload_record(folder, entry(number)));
+    ASSERT_TRUE(append_upload_record(folder, entry(8, "u2")));
 
-    const std::vector<UploadRecordEntry> answered = read_upload_record(folder, "u1");
-    ASSERT_EQ(answered.size(), kUploadRecordLimit);
-    EXPECT_EQ(answered.back().id, "id-5");
+    EXPECT_THAT(ids_of(read_upload_record(folder, "u1", 3)), ElementsAre("id-7", "id-6", "id-5"));
+    EXPECT_THAT(ids_of(read_upload_record(folder, "u2", 3)), ElementsAre("id-8"));
+}
+
+std::uintmax_t record_size(const fs::path& folder) {
+    std::error_code missing;
+    const std::uintmax_t size = fs::file_size(folder / "upload-history.jsonl", missing);
+    return missing ? 0 : size;
 }
 
 // A writer killed at any moment, appending or rewriting the record to its
@@ -182,12 +182,15 @@ TEST(UploadRecordStore, AWriterKilledAtAnyMomentLeavesEveryEarlierEntryReadable)
         if (writer == 0) {
             for (int number = first;; ++number) (void)append_upload_record(folder, entry(number), {}, kSmallBound);
         }
-        ::usleep(std::uniform_int_distribution<useconds_t>(100, 5'000)(random));
+        // Killed once it is writing, however slowly it starts (under the
+        // sanitizers a forked writer takes a while to get going).
+        const std::uintmax_t size_before = record_size(folder);
+        for (int waited = 0; waited < 1000 && record_size(folder) == size_before; ++waited) ::usleep(10'000);
+        ::usleep(std::uniform_int_distribution<useconds_t>(0, 5'000)(random));
         ::kill(writer, SIGKILL);
         ::waitpid(writer, nullptr, 0);
 
         const std::vector<UploadRecordEntry> left = read_upload_record(folder, "u1");
-        if (left.empty() && first == 0) continue;  // killed before its first line
         ASSERT_FALSE(left.empty()) << "round " << round;
         // Newest first and without gaps: nothing earlier than the last entry
         // that made it was lost.
