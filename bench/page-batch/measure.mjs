@@ -8,6 +8,7 @@ import { readFile } from 'node:fs/promises';
 import { parseArgs } from 'node:util';
 import { launchChromium } from '../../page/tests/support/chromium.js';
 import { startStaticServer } from '../../page/tests/support/static-server.js';
+import { mainThreadTasks } from '../../page/tests/support/trace.js';
 import { installInstantBridge } from './instant-bridge.js';
 
 const { values: options } = parseArgs({
@@ -32,23 +33,6 @@ const median = (values) => {
   return sorted.length % 2 ? sorted[middle] : (sorted[middle - 1] + sorted[middle]) / 2;
 };
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
-
-// The renderer's main-thread tasks: the busiest CrRendererMain thread of the
-// trace (the other tabs are idle or closed).
-function mainThreadTasks(traceEvents) {
-  const mainThreads = new Set(traceEvents
-    .filter((event) => event.ph === 'M' && event.name === 'thread_name' && event.args?.name === 'CrRendererMain')
-    .map((event) => `${event.pid}:${event.tid}`));
-  const byThread = new Map();
-  for (const event of traceEvents) {
-    const thread = `${event.pid}:${event.tid}`;
-    if (event.ph !== 'X' || event.name !== 'ThreadControllerImpl::RunTask' || !mainThreads.has(thread)) continue;
-    if (!byThread.has(thread)) byThread.set(thread, { pid: event.pid, tasks: [] });
-    byThread.get(thread).tasks.push({ start: event.ts / 1000, duration: event.dur / 1000, cpu: (event.tdur ?? event.dur) / 1000 });
-  }
-  const busiest = (thread) => thread.tasks.reduce((sum, task) => sum + task.duration, 0);
-  return [...byThread.values()].sort((a, b) => busiest(b) - busiest(a))[0] ?? { pid: null, tasks: [] };
-}
 
 async function residentMiB(pid) {
   const status = await readFile(`/proc/${pid}/status`, 'utf8').catch(() => '');

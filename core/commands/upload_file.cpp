@@ -78,50 +78,6 @@ Result<UploadPlan> plan_upload(AppContext& context, const std::string& file_path
     return **plan;
 }
 
-// What the record learns of one upload while it runs: the content as read,
-// and whether the graph had it already.
-class UploadRecording {
-public:
-    UploadRecording(SharedState& state, std::optional<UploadRecordTarget> target, bool skip_already_sent)
-        : state_(state), target_(std::move(target)), skip_already_sent_(skip_already_sent) {}
-
-    // The upload's hook once its bytes are read: the earlier upload's result
-    // stands for it when the graph has the content and a skip was asked for.
-    std::optional<UploadResult> content_read(const ContentDigest& content) {
-        content_ = content;
-        if (!skip_already_sent_ || !target_) return std::nullopt;
-        const std::optional<UploadRecordEntry> earlier = earlier_upload_of(*target_, content);
-        if (!earlier) return std::nullopt;
-        skipped_ = true;
-        return UploadResult{.file_id = earlier->file_id.value_or(""),
-                            .filename = earlier->name,
-                            .size_bytes = content.size,
-                            .graph_id = earlier->graph_id,
-                            .node_key = earlier->node_key,
-                            .already_in = AlreadySent{earlier->graph_id, target_->graph_name, earlier->at}};
-    }
-
-    void sent(const UploadResult& result) {
-        finish({skipped_ ? UploadOutcome::Skipped : UploadOutcome::Uploaded, content_, result.file_id,
-                result.node_key, std::nullopt});
-    }
-    void cancelled() { finish({UploadOutcome::Cancelled, content_, std::nullopt, std::nullopt, std::nullopt}); }
-    void failed(const AppError& error) {
-        finish({UploadOutcome::Failed, content_, std::nullopt, std::nullopt, error.user_message()});
-    }
-
-private:
-    void finish(FinishedUpload finished) {
-        if (target_) record_finished_upload(state_, *target_, std::move(finished));
-    }
-
-    SharedState& state_;
-    std::optional<UploadRecordTarget> target_;
-    bool skip_already_sent_;
-    std::optional<ContentDigest> content_;
-    bool skipped_ = false;
-};
-
 // A session that ran out is not the file's failure: it waits for the user to
 // sign in again.
 bool ends_the_file(const AppError& error) { return error.kind() != AppError::Kind::Auth; }

@@ -46,26 +46,50 @@ std::optional<UploadRecordTarget> upload_record_target_in(const AppState& state,
                               origin == state.unpacked_from.end() ? std::nullopt : std::optional(origin->second)};
 }
 
-std::optional<UploadRecordEntry> earlier_upload_of(const UploadRecordTarget& target, const ContentDigest& content) {
-    return find_uploaded_content(target.directory, target.account, target.graph_id, content);
+UploadRecording::UploadRecording(SharedState& state, std::optional<UploadRecordTarget> target,
+                                 bool skip_already_sent)
+    : state_(state), target_(std::move(target)), skip_already_sent_(skip_already_sent) {}
+
+std::optional<UploadResult> UploadRecording::content_read(const ContentDigest& content) {
+    content_ = content;
+    if (!skip_already_sent_ || !target_) return std::nullopt;
+    const std::optional<UploadRecordEntry> earlier =
+        find_uploaded_content(target_->directory, target_->account, target_->graph_id, content);
+    if (!earlier) return std::nullopt;
+    skipped_ = true;
+    return UploadResult{.file_id = earlier->file_id.value_or(""),
+                        .filename = earlier->name,
+                        .size_bytes = content.size,
+                        .graph_id = earlier->graph_id,
+                        .node_key = earlier->node_key,
+                        .already_in = AlreadySent{earlier->graph_id, target_->graph_name, earlier->at}};
 }
 
-void record_finished_upload(SharedState& state, const UploadRecordTarget& target, FinishedUpload finished) {
-    const std::optional<std::string_view> name = last_path_component(target.path);
-    UploadRecordEntry entry{.id = new_entry_id(),
-                            .at = utc_time_now(),
-                            .account = target.account,
-                            .name = name ? to_valid_utf8(*name) : "file",
-                            .path = to_valid_utf8(target.path),
-                            .from_archive = target.from_archive,
-                            .graph_id = target.graph_id,
-                            .graph_name = target.graph_name,
-                            .content = std::move(finished.content),
-                            .file_id = std::move(finished.file_id),
-                            .node_key = std::move(finished.node_key),
-                            .outcome = finished.outcome,
-                            .message = std::move(finished.message)};
-    (void)append_upload_record(target.directory, entry, while_signed_in_as(state, target.account));
+void UploadRecording::sent(const UploadResult& result) {
+    finish(skipped_ ? UploadOutcome::Skipped : UploadOutcome::Uploaded, &result, std::nullopt);
+}
+
+void UploadRecording::cancelled() { finish(UploadOutcome::Cancelled, nullptr, std::nullopt); }
+
+void UploadRecording::failed(const AppError& error) { finish(UploadOutcome::Failed, nullptr, error.user_message()); }
+
+void UploadRecording::finish(UploadOutcome outcome, const UploadResult* result, std::optional<std::string> message) {
+    if (!target_) return;
+    const std::optional<std::string_view> name = last_path_component(target_->path);
+    const UploadRecordEntry entry{.id = new_entry_id(),
+                                  .at = utc_time_now(),
+                                  .account = target_->account,
+                                  .name = name ? to_valid_utf8(*name) : "file",
+                                  .path = to_valid_utf8(target_->path),
+                                  .from_archive = target_->from_archive,
+                                  .graph_id = target_->graph_id,
+                                  .graph_name = target_->graph_name,
+                                  .content = content_,
+                                  .file_id = result ? std::optional(result->file_id) : std::nullopt,
+                                  .node_key = result ? result->node_key : std::nullopt,
+                                  .outcome = outcome,
+                                  .message = std::move(message)};
+    (void)append_upload_record(target_->directory, entry, while_signed_in_as(state_, target_->account));
 }
 
 Result<std::vector<UploadRecordEntry>> upload_history(AppContext& context, std::optional<std::uint64_t> limit,

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/app_context.h"
+#include "models/upload.h"
 #include "state/upload_history_store.h"
 
 namespace corvane::commands {
@@ -27,21 +28,33 @@ struct UploadRecordTarget {
 std::optional<UploadRecordTarget> upload_record_target_in(const AppState& state, const std::string& file_path,
                                                           const Graph& graph);
 
-// The account's earlier upload of the same content into the same graph.
-std::optional<UploadRecordEntry> earlier_upload_of(const UploadRecordTarget& target, const ContentDigest& content);
+// What the record learns of one upload while it runs (the content as read,
+// and whether the graph had it already) and, once it ends, keeps. A record
+// that cannot be written costs the history one line and the check for
+// content already sent one file: the upload's outcome stands.
+class UploadRecording {
+public:
+    // Without a target nothing is checked or kept.
+    UploadRecording(SharedState& state, std::optional<UploadRecordTarget> target, bool skip_already_sent);
 
-// How one upload ended, for the record.
-struct FinishedUpload {
-    UploadOutcome outcome;
-    std::optional<ContentDigest> content;
-    std::optional<std::string> file_id;
-    std::optional<std::string> node_key;
-    std::optional<std::string> message;
+    // The upload's hook once its bytes are read: the earlier upload's result,
+    // with `already_in` set, stands for it when a skip was asked for and the
+    // account sent the same content into the same graph before.
+    std::optional<UploadResult> content_read(const ContentDigest& content);
+
+    void sent(const UploadResult& result);
+    void cancelled();
+    void failed(const AppError& error);
+
+private:
+    void finish(UploadOutcome outcome, const UploadResult* result, std::optional<std::string> message);
+
+    SharedState& state_;
+    std::optional<UploadRecordTarget> target_;
+    bool skip_already_sent_;
+    std::optional<ContentDigest> content_;
+    bool skipped_ = false;
 };
-
-// A record that cannot be written costs the history one line and the check
-// for content already sent one file: the upload's outcome stands.
-void record_finished_upload(SharedState& state, const UploadRecordTarget& target, FinishedUpload finished);
 
 // The signed-in account's record, newest first: at most `limit` entries, only
 // failures when `only_failed`, only names containing `search` (case aside).

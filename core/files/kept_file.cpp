@@ -29,10 +29,20 @@ std::expected<void, std::error_code> sync_folder(const std::filesystem::path& di
     return {};
 }
 
+KeptFileStamp stamp_from(const struct stat& status) {
+    return KeptFileStamp{status.st_dev, status.st_ino, status.st_size,
+                         status.st_mtim.tv_sec * 1'000'000'000LL + status.st_mtim.tv_nsec};
+}
+
+struct LockedFile {
+    UniqueFd fd;
+    KeptFileStamp stamp;  // once locked
+};
+
 // The file at `path`, opened and locked, as long as it is still the one that
 // stands there once the lock is held: a rewrite may have renamed another
 // over it meanwhile, and a line written into the old one would be lost.
-std::expected<UniqueFd, std::error_code> open_locked(const std::filesystem::path& path, int flags) {
+std::expected<LockedFile, std::error_code> open_locked(const std::filesystem::path& path, int flags) {
     constexpr int kTries = 8;
     for (int tried = 0; tried < kTries; ++tried) {
         UniqueFd file(::open(path.c_str(), flags | O_CLOEXEC | O_NOFOLLOW, S_IRUSR | S_IWUSR));
@@ -42,7 +52,7 @@ std::expected<UniqueFd, std::error_code> open_locked(const std::filesystem::path
         struct stat named {};
         if (::fstat(file.get(), &opened) != 0) return std::unexpected(last_error());
         if (::lstat(path.c_str(), &named) == 0 && named.st_dev == opened.st_dev && named.st_ino == opened.st_ino) {
-            return file;
+            return LockedFile{std::move(file), stamp_from(opened)};
         }
     }
     return std::unexpected(std::make_error_code(std::errc::resource_unavailable_try_again));
@@ -64,6 +74,12 @@ std::expected<std::string, std::error_code> read_all(int fd) {
 std::string temporary_prefix(std::string_view name) { return std::string(name) + "."; }
 
 }  // namespace
+
+std::optional<KeptFileStamp> kept_file_stamp(const std::filesystem::path& file) {
+    struct stat status {};
+    if (::stat(file.c_str(), &status) != 0) return std::nullopt;
+    return stamp_from(status);
+}
 
 std::expected<void, std::error_code> replace_kept_file(const std::filesystem::path& directory,
                                                        std::string_view name, std::string_view text) {
@@ -89,19 +105,26 @@ std::expected<void, std::error_code> replace_kept_file(const std::filesystem::pa
     return sync_folder(directory);
 }
 
-std::expected<void, std::error_code> append_kept_line(const std::filesystem::path& directory,
-                                                      std::string_view name, std::string_view line) {
-    if (auto made = make_folder(directory); !made) return made;
-    const auto file = open_locked(directory / name, O_RDWR | O_APPEND | O_CREAT);
+std::expected<KeptAppend, std::error_code> append_kept_line(const std::filesystem::path& directory,
+                                                            std::string_view name, std::string_view line) {
+    auto file = open_locked(directory / name, O_RDWR | O_APPEND | O_CREAT);
+    if (!file && file.error() == std::errc::no_such_file_or_directory) {
+        if (auto made = make_folder(directory); !made) return std::unexpected(made.error());
+        file = open_locked(directory / name, O_RDWR | O_APPEND | O_CREAT);
+    }
     if (!file) return std::unexpected(file.error());
-    const off_t end = ::lseek(file->get(), 0, SEEK_END);
+    const int fd = file->fd.get();
+    const KeptFileStamp before = file->stamp;
     char last = '\n';
-    const bool after_torn_line = end > 0 && ::pread(file->get(), &last, 1, end - 1) == 1 && last != '\n';
+    const bool after_torn_line = before.size > 0 && ::pread(fd, &last, 1, before.size - 1) == 1 && last != '\n';
     std::string text;
     text.reserve(line.size() + 1);
     if (after_torn_line) text.push_back('\n');
     text.append(line.data(), line.size());
-    return write_all(file->get(), text.data(), text.size());
+    if (auto written = write_all(fd, text.data(), text.size()); !written) return std::unexpected(written.error());
+    struct stat after {};
+    if (::fstat(fd, &after) != 0) return std::unexpected(last_error());
+    return KeptAppend{before, stamp_from(after)};
 }
 
 std::expected<void, std::error_code> rewrite_kept_file(const std::filesystem::path& directory,
@@ -109,7 +132,7 @@ std::expected<void, std::error_code> rewrite_kept_file(const std::filesystem::pa
     const auto file = open_locked(directory / name, O_RDONLY);
     if (!file && file.error() == std::errc::no_such_file_or_directory) return {};
     if (!file) return std::unexpected(file.error());
-    const auto current = read_all(file->get());
+    const auto current = read_all(file->fd.get());
     if (!current) return std::unexpected(current.error());
     // The lock stays with the old file until the new one has taken its name.
     return replace_kept_file(directory, name, rewrite(*current));

@@ -3,6 +3,7 @@
 #include <expected>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -11,6 +12,27 @@ namespace corvane {
 
 // How every file the app keeps between runs is written: private to the user
 // (rw-------) and in a way that a kill at any moment cannot leave half done.
+
+// Which version of a kept file is on disk: any write by any process changes
+// it, so a reader can keep what it parsed while the stamp stays the same.
+struct KeptFileStamp {
+    unsigned long long device = 0;
+    unsigned long long inode = 0;
+    long long size = 0;
+    long long modified_ns = 0;
+
+    bool operator==(const KeptFileStamp&) const = default;
+};
+
+// None when there is no file (or it cannot be asked).
+std::optional<KeptFileStamp> kept_file_stamp(const std::filesystem::path& file);
+
+// The file as an append found it under its lock (empty when the append made
+// it), and as it left it.
+struct KeptAppend {
+    KeptFileStamp before;
+    KeptFileStamp after;
+};
 
 // Replaces `directory`/`name` as a whole: a private temporary file beside it,
 // flushed to disk, renamed over the old one, and the folder flushed too, so a
@@ -24,8 +46,8 @@ std::expected<void, std::error_code> replace_kept_file(const std::filesystem::pa
 // Without a flush: a lost line costs what the caller says it does.
 // Appends and rewrites hold a lock on the file, so that another process of
 // the app (the command line beside the window) loses no line to a rewrite.
-std::expected<void, std::error_code> append_kept_line(const std::filesystem::path& directory,
-                                                      std::string_view name, std::string_view line);
+std::expected<KeptAppend, std::error_code> append_kept_line(const std::filesystem::path& directory,
+                                                            std::string_view name, std::string_view line);
 
 // Replaces `directory`/`name` with what `rewrite` makes of its current text,
 // under the appends' lock. A missing file is left missing.

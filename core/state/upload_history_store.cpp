@@ -1,7 +1,5 @@
 #include "state/upload_history_store.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <fstream>
 #include <mutex>
@@ -14,8 +12,6 @@
 
 namespace corvane {
 namespace {
-
-constexpr std::size_t kRewriteAbove = kUploadRecordLimit + kUploadRecordLimit / 10;
 
 constexpr std::string_view outcome_name(UploadOutcome outcome) {
     switch (outcome) {
@@ -91,34 +87,16 @@ std::vector<UploadRecordEntry> entries_from_text(std::string_view text) {
     return entries;
 }
 
-// The newest kUploadRecordLimit readable lines of `text`, in their order.
-std::string bounded(std::string_view text) {
+// The newest `keep` readable lines of `text`, in their order.
+std::string newest_lines(std::string_view text, std::size_t keep) {
     std::vector<UploadRecordEntry> entries = entries_from_text(text);
-    const std::size_t dropped = entries.size() > kUploadRecordLimit ? entries.size() - kUploadRecordLimit : 0;
+    const std::size_t dropped = entries.size() > keep ? entries.size() - keep : 0;
     std::string kept;
     for (auto entry = entries.begin() + static_cast<std::ptrdiff_t>(dropped); entry != entries.end(); ++entry) {
         kept += dump_json(line_json(*entry));
         kept += '\n';
     }
     return kept;
-}
-
-// Which version of the file the cache holds: any write by another process
-// (the command line beside the window) changes it.
-struct FileStamp {
-    dev_t device = 0;
-    ino_t inode = 0;
-    off_t size = 0;
-    std::int64_t modified_ns = 0;
-
-    bool operator==(const FileStamp&) const = default;
-};
-
-std::optional<FileStamp> stamp_of(const std::filesystem::path& file) {
-    struct stat status {};
-    if (::stat(file.c_str(), &status) != 0) return std::nullopt;
-    return FileStamp{status.st_dev, status.st_ino, status.st_size,
-                     status.st_mtim.tv_sec * 1'000'000'000LL + status.st_mtim.tv_nsec};
 }
 
 // The record as last read or written, so that an upload's check for content
@@ -129,7 +107,7 @@ public:
 
     const std::vector<UploadRecordEntry>& entries_of(const std::filesystem::path& directory) {
         const std::filesystem::path file = directory / kUploadRecordFileName;
-        const std::optional<FileStamp> stamp = stamp_of(file);
+        const std::optional<KeptFileStamp> stamp = kept_file_stamp(file);
         if (directory != directory_ || stamp != stamp_) {
             directory_ = directory;
             stamp_ = stamp;
@@ -144,20 +122,24 @@ public:
         return entries_;
     }
 
-    // After our own append of `bytes`: the cache stays whole only when the
-    // file grew by exactly those, and is read again otherwise.
-    void appended(const std::filesystem::path& directory, UploadRecordEntry entry, std::optional<FileStamp> before,
-                  std::size_t bytes) {
-        const std::optional<FileStamp> after = stamp_of(directory / kUploadRecordFileName);
-        const bool only_ours = directory == directory_ && before == stamp_ && after &&
-                               (before ? before->inode == after->inode && before->size + static_cast<off_t>(bytes) == after->size
-                                       : static_cast<off_t>(bytes) == after->size);
+    // After our own append: the cache stays whole only when nobody else
+    // wrote since it was read (another process, the command line beside
+    // the window), and is read again otherwise.
+    void appended(const std::filesystem::path& directory, UploadRecordEntry entry, const KeptAppend& append) {
+        const bool only_ours = directory == directory_ && (stamp_ ? *stamp_ == append.before : append.before.size == 0);
         if (!only_ours) {
             forget();
             return;
         }
-        stamp_ = after;
+        stamp_ = append.after;
         entries_.push_back(std::move(entry));
+    }
+
+    // How many entries of any account the file holds: what the cache has
+    // while it follows the file, without asking the disk again.
+    std::size_t size_of(const std::filesystem::path& directory) {
+        if (directory == directory_ && stamp_) return entries_.size();
+        return entries_of(directory).size();
     }
 
     void forget() {
@@ -168,19 +150,13 @@ public:
 
 private:
     std::filesystem::path directory_;
-    std::optional<FileStamp> stamp_;
+    std::optional<KeptFileStamp> stamp_;
     std::vector<UploadRecordEntry> entries_;
 };
 
 RecordCache& record_cache() {
     static RecordCache cache;
     return cache;
-}
-
-Result<void> as_result(const std::expected<void, std::error_code>& done, std::string_view failure_event) {
-    if (done) return {};
-    log::warn(failure_event, {{"message", done.error().message()}});
-    return std::unexpected(from_io_error(done.error()));
 }
 
 }  // namespace
@@ -205,31 +181,37 @@ void to_json(Json& json, const UploadRecordEntry& entry) {
 }
 
 Result<void> append_upload_record(const std::filesystem::path& directory, const UploadRecordEntry& entry,
-                                  const WriteStillWanted& still_wanted) {
+                                  const WriteStillWanted& still_wanted, UploadRecordBound bound) {
     RecordCache& cache = record_cache();
     const std::lock_guard locked(cache.lock);
     if (still_wanted && !still_wanted()) return {};
-    const std::size_t kept = cache.entries_of(directory).size();
-    const std::optional<FileStamp> before = stamp_of(directory / kUploadRecordFileName);
     const std::string line = dump_json(line_json(entry)) + '\n';
-    if (auto appended = as_result(append_kept_line(directory, kUploadRecordFileName, line), "upload_record_not_saved");
-        !appended) {
+    const auto appended = append_kept_line(directory, kUploadRecordFileName, line);
+    if (!appended) {
         cache.forget();
-        return appended;
+        log::warn("upload_record_not_saved", {{"message", appended.error().message()}});
+        return std::unexpected(from_io_error(appended.error()));
     }
-    cache.appended(directory, entry, before, line.size());
-    if (kept + 1 <= kRewriteAbove) return {};
+    cache.appended(directory, entry, *appended);
+    if (cache.size_of(directory) <= bound.rewrite_above) return {};
     cache.forget();
-    return as_result(rewrite_kept_file(directory, kUploadRecordFileName, bounded), "upload_record_not_bounded");
+    const auto rewritten = rewrite_kept_file(directory, kUploadRecordFileName,
+                                             [keep = bound.keep](std::string_view text) { return newest_lines(text, keep); });
+    if (!rewritten) {
+        log::warn("upload_record_not_bounded", {{"message", rewritten.error().message()}});
+        return std::unexpected(from_io_error(rewritten.error()));
+    }
+    return {};
 }
 
-std::vector<UploadRecordEntry> read_upload_record(const std::filesystem::path& directory, std::string_view account) {
+std::vector<UploadRecordEntry> read_upload_record(const std::filesystem::path& directory, std::string_view account,
+                                                  std::size_t limit) {
     RecordCache& cache = record_cache();
     const std::lock_guard locked(cache.lock);
     std::vector<UploadRecordEntry> newest_first;
     std::set<std::pair<std::string_view, std::string_view>> seen;  // path and graph
     const std::vector<UploadRecordEntry>& entries = cache.entries_of(directory);
-    for (auto entry = entries.rbegin(); entry != entries.rend() && newest_first.size() < kUploadRecordLimit; ++entry) {
+    for (auto entry = entries.rbegin(); entry != entries.rend() && newest_first.size() < limit; ++entry) {
         if (entry->account != account) continue;
         const bool tried_again = !seen.emplace(entry->path, entry->graph_id).second;
         if (tried_again && entry->outcome == UploadOutcome::Failed) continue;

@@ -42,21 +42,29 @@ struct UploadRecordEntry {
 void to_json(Json& json, const UploadRecordEntry& entry);
 
 inline constexpr std::string_view kUploadRecordFileName = "upload-history.jsonl";
-// The newest entries the record answers with. The file may hold a tenth more
-// before a rewrite drops the oldest, so that not every append rewrites it.
+// The newest entries the record answers with.
 inline constexpr std::size_t kUploadRecordLimit = 10'000;
+
+// How far the record may grow: past `rewrite_above` entries it is rewritten
+// with the newest `keep`. The slack between the two spares most appends a
+// rewrite.
+struct UploadRecordBound {
+    std::size_t keep = kUploadRecordLimit;
+    std::size_t rewrite_above = kUploadRecordLimit + kUploadRecordLimit / 10;
+};
 
 // Appends `entry` to the record in `directory`, rewriting it without the
 // oldest entries once it has grown past its bound.
 Result<void> append_upload_record(const std::filesystem::path& directory, const UploadRecordEntry& entry,
-                                  const WriteStillWanted& still_wanted = {});
+                                  const WriteStillWanted& still_wanted = {}, UploadRecordBound bound = {});
 
-// The account's newest entries, newest first, at most kUploadRecordLimit. A
+// The account's newest entries, newest first, at most `limit`. A
 // failure that a later entry of the same file into the same graph follows
 // was an attempt tried again (a batch's retry, Send again) and is left out:
 // the record tells each attempt's last word. A line that cannot be read (a
 // torn last line) is left out; no record is an empty one.
-std::vector<UploadRecordEntry> read_upload_record(const std::filesystem::path& directory, std::string_view account);
+std::vector<UploadRecordEntry> read_upload_record(const std::filesystem::path& directory, std::string_view account,
+                                                  std::size_t limit = kUploadRecordLimit);
 
 // The account's latest upload of `content` into `graph_id`, if any.
 std::optional<UploadRecordEntry> find_uploaded_content(const std::filesystem::path& directory,

@@ -1,9 +1,10 @@
 // Batches of uploads: the queue of pending paths, one batch at a time, files
 // sent strictly one after another, temporary failures put back in line.
+import { alreadyInPhrase } from './already-sent.js';
 import { clearBatchNote } from './batch-note.js';
 import { showBatchSummary, showPreparationCancelled } from './batch-summary.js';
 import { invoke } from './bridge.js';
-import { setDropActions } from './drop-actions.js';
+import { hideDropActions, setDropActions } from './drop-actions.js';
 import { DueQueue } from './due-queue.js';
 import { errorMessage, normalizeError } from './errors.js';
 import { baseName } from './paths.js';
@@ -28,8 +29,13 @@ export function isRetryableUploadError(error) {
   return RETRYABLE_PHRASES.some((phrase) => lowered.includes(phrase));
 }
 
-export function enqueuePaths(paths) {
-  for (const path of paths) uiState.queuedPaths.add(path);
+// sendAnyway: the user asked for these files whatever was sent before, so
+// the core does not look for an earlier upload of them.
+export function enqueuePaths(paths, { sendAnyway = false } = {}) {
+  for (const path of paths) {
+    uiState.queuedPaths.add(path);
+    if (sendAnyway) uiState.sendAnywayPaths.add(path);
+  }
   pendingUploadsChanged();
   processQueue();
 }
@@ -37,8 +43,10 @@ export function enqueuePaths(paths) {
 export async function processQueue() {
   while (canStartBatch() && uiState.queuedPaths.size > 0) {
     const paths = [...uiState.queuedPaths];
+    const sendAnyway = uiState.sendAnywayPaths;
     uiState.queuedPaths.clear();
-    await runUploadBatch(paths);
+    uiState.sendAnywayPaths = new Set();
+    await runBatch(paths, sendAnyway);
   }
 }
 
@@ -88,29 +96,38 @@ export function dropUploadsForSignOut() {
   batch?.abandon();
   if (batch?.preparing) endAbandonedBatch();
   uiState.queuedPaths.clear();
+  uiState.sendAnywayPaths = new Set();
   uiState.preparingPaths = [];
   uiState.failedPaths = [];
+  uiState.skippedPaths = [];
   clearUploadRows();
   clearBatchNote();
   endBatchProgress();
-  setDropActions({ cancel: false, retry: false });
+  hideDropActions();
   showReadyDropZone();
 }
 
+// Files the user chose: each is looked for among those sent before.
 export async function runUploadBatch(paths) {
   if (paths.length === 0) return;
   if (!canStartBatch()) {
     enqueuePaths(paths);
     return;
   }
+  await runBatch(paths, new Set());
+}
+
+// sendAnyway: the paths to send whatever was sent before.
+async function runBatch(paths, sendAnyway) {
   // Made before the first wait, so that a sign-out while the files are
   // prepared reaches it too.
-  const batch = new RunningBatch();
+  const batch = new RunningBatch(sendAnyway);
   running = batch;
   uiState.uploading = true;
   uiState.preparingPaths = paths;
   uiState.failedPaths = [];
-  setDropActions({ cancel: true, retry: false });
+  uiState.skippedPaths = [];
+  setDropActions({ cancel: true });
   clearUploadRows();
   clearBatchNote();
   setDropZone('uploading', 'Preparing files', 'ZIP files will be expanded first');
@@ -145,8 +162,9 @@ export async function runUploadBatch(paths) {
   }
   endBatch();
   uiState.failedPaths = files.filter((path) => outcomes.get(path) === 'failed');
-  showBatchSummary(files.length, outcomes);
-  setDropActions({ cancel: false, retry: uiState.failedPaths.length > 0 });
+  uiState.skippedPaths = files.filter((path) => outcomes.get(path) === 'skipped');
+  showBatchSummary(files.length, outcomes, batch.alreadyIn);
+  setDropActions({ retry: uiState.failedPaths.length > 0, sendAnyway: uiState.skippedPaths.length > 0 });
 }
 
 // The batch's files, each once, and their sizes for the batch's bytes: one
@@ -212,11 +230,15 @@ async function uploadOneByOne(files, batch) {
     setUploadRow(path, 'uploading', 'Uploading');
 
     let result;
+    const retries = retryCounts.get(path) ?? 0;
     batch.sending = path;
     try {
-      result = await invoke('upload_file', { filePath: path, windowVisible: true });
+      result = await invoke('upload_file', {
+        filePath: path,
+        windowVisible: true,
+        skipAlreadySent: !batch.sendAnyway.has(path),
+      });
     } catch (error) {
-      const retries = retryCounts.get(path) ?? 0;
       if (batch.cancelAsked.has(path) || normalizeError(error).type === 'Cancelled') {
         batch.settle(path, 'cancelled');
       } else if (isRetryableUploadError(error) && retries < retryDelays.length) {
@@ -235,6 +257,12 @@ async function uploadOneByOne(files, batch) {
     } finally {
       batch.sending = null;
     }
+    if (result?.alreadyIn) {
+      const { graphName } = result.alreadyIn;
+      batch.settleSkipped(path, graphName);
+      setStatus(`${name} ${alreadyInPhrase(graphName)}`);
+      continue;
+    }
     // The backend had the whole file before any cancel reached it.
     fileSent(path, result?.size_bytes);
     batch.settle(path, 'uploaded');
@@ -242,12 +270,22 @@ async function uploadOneByOne(files, batch) {
   return batch.outcomes;
 }
 
-export function retryFailed() {
-  if (uiState.uploading || uiState.failedPaths.length === 0) return;
-  const failed = uiState.failedPaths;
+// Retry failed and Send anyway offer files of the last batch until the next
+// batch starts; taking one starts it, so both offers go.
+function sendFromLastBatch(paths, options) {
+  if (uiState.uploading || paths.length === 0) return;
   uiState.failedPaths = [];
-  setDropActions({ cancel: false, retry: false });
-  enqueuePaths(failed);
+  uiState.skippedPaths = [];
+  hideDropActions();
+  enqueuePaths(paths, options);
+}
+
+export function retryFailed() {
+  sendFromLastBatch(uiState.failedPaths);
+}
+
+export function sendSkippedAnyway() {
+  sendFromLastBatch(uiState.skippedPaths, { sendAnyway: true });
 }
 
 // The core's own progress events; they touch only the status line. The core

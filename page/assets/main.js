@@ -1,11 +1,12 @@
 // Start-up: wire every handler, then decide between the two views.
 import { accountSignedIn } from './account.js';
-import { cancelBatch, cancelFile, retryFailed, showUploadStatus } from './batch.js';
+import { cancelBatch, cancelFile, retryFailed, sendSkippedAnyway, showUploadStatus } from './batch.js';
 import { showLeftOutFiles } from './batch-note.js';
 import { invoke, listen } from './bridge.js';
 import { registerDropActions } from './drop-actions.js';
 import { errorMessage } from './errors.js';
 import { registerGraphSelector } from './graphs.js';
+import { registerHistoryView } from './history-view.js';
 import { registerPathIntake, subscribeToOpenedFiles, subscribeToWindowDrops } from './path-intake.js';
 import { registerResumePanel } from './resume-panel.js';
 import { registerSettingsMenu } from './settings-menu.js';
@@ -21,8 +22,9 @@ async function start() {
   registerGraphSelector();
   registerPathIntake();
   registerSettingsMenu();
-  registerDropActions({ onCancel: cancelBatch, onRetry: retryFailed });
+  registerDropActions({ onCancel: cancelBatch, onRetry: retryFailed, onSendAnyway: sendSkippedAnyway });
   registerResumePanel();
+  registerHistoryView();
   onRowCancel(cancelFile);
 
   listen('upload-status', showUploadStatus);

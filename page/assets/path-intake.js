@@ -5,7 +5,9 @@ import { invoke, listen, openDialog } from './bridge.js';
 import { errorMessage } from './errors.js';
 import { UPLOAD_EXTENSIONS } from './file-types.js';
 import { uiState } from './state.js';
-import { setDropZone, setFailureStatus, setFailureStatusBriefly, showDisplayUnderDrag, showReadyDropZone } from './views.js';
+import {
+  setDropZone, setFailureStatus, setFailureStatusBriefly, showDisplayUnderDrag, showReadyDropZone, showUploadView,
+} from './views.js';
 
 // A file opened while a drain is in flight may have reached the core after
 // the core emptied its list; its event is then remembered and answered by
@@ -20,7 +22,7 @@ export async function drainOpenedFiles() {
   uiState.processingOpenedFiles = true;
   try {
     const paths = await invoke('drain_opened_files');
-    if (paths.length > 0) enqueuePaths(paths);
+    if (paths.length > 0) takeArrivingPaths(paths);
   } catch (error) {
     const message = errorMessage(error);
     setDropZone('error', 'Could not open files', message);
@@ -50,7 +52,15 @@ function dialogResultAsList(chosen) {
   return chosen ? [chosen] : [];
 }
 
+// Files that arrive are the user's next batch: the upload view, where it
+// shows, comes back if the history view had taken its place.
+function takeArrivingPaths(paths) {
+  showUploadView();
+  enqueuePaths(paths);
+}
+
 function showDragActive() {
+  showUploadView();
   setDropZone('active', 'Release to upload', 'Files will go to the selected graph');
 }
 
@@ -69,7 +79,7 @@ function takeDroppedPaths(paths) {
     setFailureStatusBriefly(NOTHING_USABLE_DROPPED, NOTHING_USABLE_SHOWN_MS);
     return;
   }
-  enqueuePaths(paths);
+  takeArrivingPaths(paths);
 }
 
 export function registerPathIntake() {

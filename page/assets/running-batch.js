@@ -1,7 +1,8 @@
 // One batch while it runs: what became of each of its files, the file in
 // hand, and the user's cancels, which may come at any moment of it.
+import { alreadyInLabel } from './already-sent.js';
 import { invoke } from './bridge.js';
-import { setDropActions } from './drop-actions.js';
+import { hideDropActions } from './drop-actions.js';
 import { leftFromLastTimeSent } from './left-from-last-time.js';
 import { pendingUploadsChanged } from './pending-uploads.js';
 import { uiState } from './state.js';
@@ -13,11 +14,18 @@ const ROW_OF_OUTCOME = {
   uploaded: ['complete', 'Uploaded'],
   failed: ['failed', 'Failed'],
   cancelled: ['cancelled', 'Cancelled'],
+  skipped: ['skipped', alreadyInLabel('')],
 };
 
+// The outcomes that leave the file in its graph.
+const IN_GRAPH = new Set(['uploaded', 'skipped']);
+
 export class RunningBatch {
-  // Path to 'uploaded', 'failed' or 'cancelled', once the file is done with.
+  // Path to 'uploaded', 'skipped', 'failed' or 'cancelled', once the file is
+  // done with.
   outcomes = new Map();
+  // Path of each skipped file to the name of the graph that had it.
+  alreadyIn = new Map();
   // Files the user took out while they were being sent.
   cancelAsked = new Set();
   sending = null;
@@ -28,6 +36,11 @@ export class RunningBatch {
   // shown or kept any more, whatever its last upload answers.
   abandoned = false;
   #wake = null;
+
+  // sendAnyway: the files to send whatever was sent before.
+  constructor(sendAnyway = new Set()) {
+    this.sendAnyway = sendAnyway;
+  }
 
   // Waits up to ms; a cancel ends the wait early.
   pause(ms) {
@@ -45,11 +58,17 @@ export class RunningBatch {
   settle(path, outcome, text) {
     this.outcomes.set(path, outcome);
     if (this.abandoned) return;
-    if (outcome === 'uploaded') leftFromLastTimeSent(path);
-    else fileDropped(path);
+    if (IN_GRAPH.has(outcome)) leftFromLastTimeSent(path);
+    if (outcome !== 'uploaded') fileDropped(path);
     const [status, rowText] = ROW_OF_OUTCOME[outcome];
     setUploadRow(path, status, text ?? rowText);
     pendingUploadsChanged();
+  }
+
+  // A file the core did not send: this account had sent it to that graph.
+  settleSkipped(path, graphName) {
+    this.alreadyIn.set(path, graphName);
+    this.settle(path, 'skipped', alreadyInLabel(graphName));
   }
 
   // Takes one file out. A file being sent is stopped by the core; its upload
@@ -69,7 +88,7 @@ export class RunningBatch {
   cancelAll() {
     if (this.stopped) return;
     this.stopped = true;
-    setDropActions({ cancel: false, retry: false });
+    hideDropActions();
     for (const path of uiState.uploadRows.keys()) {
       if (path === this.sending) this.#stopSending(path);
       else if (!this.outcomes.has(path)) this.settle(path, 'cancelled');

@@ -1,7 +1,8 @@
-// The small menu of the status bar: About and Sign Out.
+// The small menu of the status bar: About, History and Sign Out.
 import { invoke } from './bridge.js';
 import { errorMessage } from './errors.js';
 import { setHiddenKeepingFocus } from './focus-refuge.js';
+import { openHistory } from './history-view.js';
 import { forgetSignedOutUploads } from './sign-out.js';
 import { setFailureStatus, setStatus, showSignIn } from './views.js';
 
@@ -44,6 +45,10 @@ export function registerSettingsMenu() {
   document.getElementById('about-button').addEventListener('click', () => {
     setMenuOpen(false);
     setStatus(PRODUCT_AND_VERSION);
+  });
+  document.getElementById('history-button').addEventListener('click', () => {
+    setMenuOpen(false);
+    openHistory();
   });
   document.getElementById('sign-out-button').addEventListener('click', signOut);
 }

@@ -4,6 +4,7 @@
 // goes on once the same user signs in again.
 import { accountSignedOut } from './account.js';
 import { dropUploadsForSignOut } from './batch.js';
+import { forgetHistory } from './history-view.js';
 import { dropLeftFromLastTime } from './left-from-last-time.js';
 import { stopSavingForSignOut } from './pending-uploads.js';
 
@@ -12,4 +13,5 @@ export function forgetSignedOutUploads() {
   dropUploadsForSignOut();
   dropLeftFromLastTime();
   stopSavingForSignOut();
+  forgetHistory();
 }

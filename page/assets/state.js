@@ -6,11 +6,16 @@ export const uiState = {
   processingOpenedFiles: false,
   // A Set keeps the order of arrival and finds a repeated path in one look-up.
   queuedPaths: new Set(),
+  // The queued paths to send even where the core finds them sent before
+  // (Send anyway, Send again).
+  sendAnywayPaths: new Set(),
   uploadRows: new Map(),
   // The running batch's paths while the core expands them into its files.
   preparingPaths: [],
   // The files that failed in the last batch, for Retry failed.
   failedPaths: [],
+  // The files that the last batch found already sent, for Send anyway.
+  skippedPaths: [],
   // What an earlier run left unsent, until the user resumes or discards it;
   // a Set, as each file a batch sends is looked up in it.
   leftFromLastTime: new Set(),

@@ -1,6 +1,7 @@
 // The rows of the current (or last) batch, one per distinct path. A batch may
 // list thousands of files, so `uploadRows` maps each path to its row's record
 // and only the rows near the view are in the document.
+import { createFileName, showFileName } from './file-name.js';
 import { moveFocusOutOf } from './focus-refuge.js';
 import { baseName } from './paths.js';
 import { uiState } from './state.js';
@@ -89,13 +90,7 @@ function showRowCount() {
 function createRow() {
   const row = document.createElement('li');
   row.className = 'upload-row';
-  const name = document.createElement('span');
-  name.className = 'upload-name';
-  const nameStart = document.createElement('span');
-  nameStart.className = 'upload-name-start';
-  const nameEnd = document.createElement('span');
-  nameEnd.className = 'upload-name-end';
-  name.append(nameStart, nameEnd);
+  const name = createFileName('upload-name');
   const state = document.createElement('span');
   state.className = 'upload-state';
   const cancel = document.createElement('button');
@@ -133,7 +128,7 @@ function fillRow(element, { path, status, text, percent }) {
   const name = baseName(path);
   if (element.dataset.path !== path) {
     element.dataset.path = path;
-    showName(nameElement, name, path);
+    showFileName(nameElement, name, path);
     cancel.setAttribute('aria-label', `Cancel ${name}`);
   }
   if (element.dataset.status !== status) element.dataset.status = status;
@@ -149,24 +144,6 @@ function fillRow(element, { path, status, text, percent }) {
   const cancelHidden = !CANCELLABLE.has(status);
   if (cancel.hidden !== cancelHidden) cancel.hidden = cancelHidden;
   showPercent(element, percent);
-}
-
-// Characters at the end of a name that stay in sight however long it is:
-// enough for "approved (3).pdf".
-const NAME_END_LENGTH = 16;
-
-// The style sheet cuts the start part short when the name does not fit.
-// The tooltip has the whole path, for files whose names are the same.
-function showName(nameElement, name, path) {
-  const characters = Array.from(name);
-  let cut = Math.max(0, characters.length - NAME_END_LENGTH);
-  // A space at the cut goes with the start, which hides it when cut short:
-  // "report…approved", not "report… approved".
-  while (cut < characters.length && /\s/.test(characters[cut])) cut += 1;
-  const [start, end] = nameElement.children;
-  start.textContent = characters.slice(0, cut).join('');
-  end.textContent = characters.slice(cut).join('');
-  nameElement.title = path;
 }
 
 function showPercent(row, percent) {

@@ -68,8 +68,8 @@ export function fileWaiting(path) {
   setFile(file, { size: file.size, sent: 0 });
 }
 
-// A file that failed for good or was cancelled will not be sent, so its
-// bytes leave the batch's.
+// A file that failed for good, was cancelled or was found already sent
+// will not be sent, so its bytes leave the batch's.
 export function fileDropped(path) {
   const file = files.get(path);
   if (!file) return;

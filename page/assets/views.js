@@ -1,12 +1,16 @@
-// Switching between the two views and writing the small shared displays:
-// the sign-in message line, the status line and the drop zone.
+// Switching between the views and writing the small shared displays: the
+// sign-in message line, the status line and the drop zone. Once signed in,
+// the upload view and the history view take turns above one status bar.
 import { readySubtitle } from './file-types.js';
+import { moveFocusOutOf } from './focus-refuge.js';
 import { uiState } from './state.js';
 
 const element = (id) => document.getElementById(id);
 
 export function showSignIn(message = '') {
   uiState.appReady = false;
+  // Whoever signs in next starts from the upload view.
+  showUploadView();
   element('drop-view').hidden = true;
   element('login-view').hidden = false;
   setLoginError(message);
@@ -22,6 +26,22 @@ export function showWorkspace() {
 
 export function isWorkspaceShown() {
   return !element('drop-view').hidden;
+}
+
+export function showHistoryView() {
+  element('upload-view').hidden = true;
+  element('history-view').hidden = false;
+}
+
+// The focus, if it was in the history view, goes to the drop zone.
+export function showUploadView() {
+  element('upload-view').hidden = false;
+  moveFocusOutOf(element('history-view'));
+  element('history-view').hidden = true;
+}
+
+export function isHistoryShown() {
+  return !element('history-view').hidden;
 }
 
 export function setLoginError(text) {

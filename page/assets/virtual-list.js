@@ -17,9 +17,10 @@
 // takes it out, the row nearest to it in view becomes current, and takes the
 // focus if the row that left had it.
 
-// Rows kept beyond each edge of the view, so that a scroll shows no gap
-// before the next frame has filled it.
-const ROWS_BEYOND_VIEW = 10;
+// How far beyond each edge of the view rows are kept, so that a scroll shows
+// no gap before the next frame has filled it: ten rows of the upload list,
+// fewer of a list of taller rows, each of which costs more to lay out.
+const KEPT_BEYOND_VIEW_PX = 440;
 // Rows kept before the list has been measured. Rows that continue the kept
 // ones at the end of the list are added at once up to the number a view
 // holds, so a short list needs no frame to show its rows.
@@ -96,6 +97,11 @@ export class VirtualList {
     this.#reveal(index);
   }
 
+  // Every item may have changed: refills the rows in the document.
+  refresh() {
+    this.#shown.forEach((row, offset) => this.#fillRow(row, this.#items[this.#first + offset]));
+  }
+
   clear() {
     this.#items = [];
     this.#first = 0;
@@ -162,9 +168,10 @@ export class VirtualList {
 
     const count = this.#items.length;
     const rowsInView = Math.ceil(viewHeight / pitch) + 1;
-    const start = Math.max(0, Math.floor(scrollTop / pitch) - ROWS_BEYOND_VIEW);
-    const end = Math.min(count, start + rowsInView + 2 * ROWS_BEYOND_VIEW);
-    this.#rowsToKeep = rowsInView + 2 * ROWS_BEYOND_VIEW;
+    const rowsBeyondView = Math.ceil(KEPT_BEYOND_VIEW_PX / pitch);
+    const start = Math.max(0, Math.floor(scrollTop / pitch) - rowsBeyondView);
+    const end = Math.min(count, start + rowsInView + 2 * rowsBeyondView);
+    this.#rowsToKeep = rowsInView + 2 * rowsBeyondView;
     this.#rowsPerPage = Math.max(1, Math.floor(viewHeight / pitch) - 1);
 
     const hadFocus = container.contains(document.activeElement);

@@ -1,12 +1,14 @@
-// Renders both views at the window's normal size, at a compact height and
+// Renders the views at the window's normal size, at a compact height and
 // as the window opens on a 1366x768 laptop screen, with representative
 // content (a file being sent, a batch with failures, files left from last
-// time, all of it at once with a long name), and controls with the keyboard
-// focus, so the look can be checked by eye.
+// time, files already sent, all of it at once with a long name, the history
+// of uploads), and controls with the keyboard focus, so the look can be
+// checked by eye.
 // Usage: node scripts/screenshots.mjs OUTPUT_DIR
 import { mkdir } from 'node:fs/promises';
 import { join, resolve } from 'node:path';
 import { GRAPHS, SIGNED_IN, startHarness } from '../tests/support/harness.js';
+import { historyEntry } from '../tests/support/history.js';
 
 const outputDir = process.argv[2];
 if (!outputDir) {
@@ -109,6 +111,41 @@ async function resumeView(harness, size) {
   }, size);
 }
 
+// Two of the files were sent to the graph before: Send anyway offers them.
+async function alreadySentView(harness, size) {
+  const inResearch = { graphId: 'g-research', graphName: 'Research', sentAt: '2024-12-30T10:00:00Z' };
+  const driver = await harness.open({
+    answers: SIGNED_IN,
+    alreadySent: { [UPLOAD_PATHS[0]]: inResearch, '/Users/ada/Documents/budget.csv': inResearch },
+  }, size);
+  await driver.dropPaths([UPLOAD_PATHS[0], '/Users/ada/Documents/budget.csv', '/Users/ada/Documents/notes.md']);
+  return driver;
+}
+
+const HISTORY = [
+  historyEntry({ name: 'interview.mov', path: '/Users/ada/Movies/interview.mov', minutesAgo: 2 }),
+  historyEntry({ name: 'installer.exe', path: '/Users/ada/Downloads/installer.exe', minutesAgo: 5, outcome: 'failed', message: 'File type not supported.' }),
+  historyEntry({ name: LONG_NAME.split('/').pop(), path: LONG_NAME, minutesAgo: 95, outcome: 'skipped' }),
+  historyEntry({ name: 'notes.md', path: '/Users/ada/Documents/notes.md', minutesAgo: 1500, outcome: 'cancelled', graphName: 'Personal' }),
+  historyEntry({
+    name: 'budget.csv', path: '/Users/ada/Documents/budget.csv', minutesAgo: 60 * 24 * 40, outcome: 'failed',
+    message: "Can't reach Corvane. Check your internet connection.",
+  }),
+  ...Array.from({ length: 12 }, (_, index) => historyEntry({ name: `scan-${index + 1}.png`, minutesAgo: 60 * 24 * 50 + index })),
+];
+
+async function historyView(harness, size) {
+  const driver = await harness.open({ answers: SIGNED_IN, history: HISTORY }, size);
+  await driver.openHistory();
+  return driver;
+}
+
+async function historyClearQuestion(harness, size) {
+  const driver = await historyView(harness, size);
+  await driver.click('#clear-history');
+  return driver;
+}
+
 async function uploadViewWithMenu(harness, size) {
   const driver = await uploadView(harness, size);
   await driver.click('#menu-button');
@@ -162,12 +199,18 @@ const VIEWS = [
   ['upload-retry-failed', retryFailedView],
   ['upload-resume', resumeView],
   ['upload-crowded', crowdedView],
+  ['upload-already-sent', alreadySentView],
+  ['history', historyView],
+  ['history-clear-question', historyClearQuestion],
   ['focus-sign-in-button', focusedIn(signInView, '#sign-in')],
   ['focus-drop-zone-failed', focusedIn(retryFailedView, '#drop-zone')],
   ['focus-retry-failed', focusedIn(retryFailedView, '#retry-failed')],
   ['focus-cancel', focusedIn(uploadView, '#cancel-uploads')],
   ['focus-list-row', focusedIn(uploadView, '.upload-row')],
   ['focus-menu-entry', focusedIn(menuFromTheKeyboard, '#about-button')],
+  ['focus-send-anyway', focusedIn(alreadySentView, '#send-skipped')],
+  ['focus-history-entry', focusedIn(historyView, '.history-row')],
+  ['focus-history-failed-only', focusedIn(historyView, '#history-failed-only')],
 ];
 
 await mkdir(outputDir, { recursive: true });

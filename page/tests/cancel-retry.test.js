@@ -1,6 +1,6 @@
 import assert from 'node:assert/strict';
 import { describe, test } from 'node:test';
-import { NETWORK, SIGNED_IN, harnessForThisFile } from './support/harness.js';
+import { NETWORK, SIGNED_IN, harnessForThisFile, isShown } from './support/harness.js';
 
 const harness = harnessForThisFile();
 
@@ -19,13 +19,6 @@ function openSignedIn(script = {}) {
 const uploadedPaths = async (driver) => (await driver.calls('upload_file')).map((call) => call.args.filePath);
 const cancelledPaths = async (driver) => (await driver.calls('cancel_upload')).map((call) => call.args.filePath);
 const notifications = async (driver) => (await driver.calls('notify_batch_finished')).map((call) => call.args.message);
-
-function isShown(driver, selector) {
-  return driver.page.evaluate((css) => {
-    const found = document.querySelector(css);
-    return Boolean(found) && !found.hidden && found.getClientRects().length > 0;
-  }, selector);
-}
 
 // The path of each row in the document whose cancel control is shown.
 function rowsWithCancel(driver) {

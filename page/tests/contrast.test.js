@@ -2,6 +2,7 @@ import assert from 'node:assert/strict';
 import { describe, test } from 'node:test';
 import { contrastOver, readShownColours } from './support/contrast.js';
 import { NETWORK, SIGNED_IN, harnessForThisFile } from './support/harness.js';
+import { historyEntry } from './support/history.js';
 
 const harness = harnessForThisFile();
 
@@ -19,6 +20,20 @@ const GIVEN_UP = { type: 'File', message: 'File type not supported.' };
 
 function openSignedIn(script = {}) {
   return harness.open({ ...script, answers: { ...SIGNED_IN, ...script.answers } });
+}
+
+// An entry of every outcome.
+const HISTORY = [
+  historyEntry({ name: 'report.pdf', minutesAgo: 2 }),
+  historyEntry({ name: 'setup.exe', minutesAgo: 5, outcome: 'failed', message: 'File type not supported.' }),
+  historyEntry({ name: 'notes.md', minutesAgo: 90, outcome: 'skipped' }),
+  historyEntry({ name: 'interview.mov', minutesAgo: 3000, outcome: 'cancelled', graphName: 'Archive' }),
+];
+
+async function openHistory(history = HISTORY) {
+  const driver = await openSignedIn({ history });
+  await driver.openHistory();
+  return driver;
 }
 
 // One row in each state, the batch's bytes and its note, and the offer of
@@ -92,6 +107,15 @@ const displays = [
     },
   },
   {
+    name: 'a batch with a file already in the graph, offering to send it anyway',
+    shows: ['#drop-title "1 file uploaded"', '#drop-subtitle "1 already in Research"', '.upload-state "Already in Research"', '#send-skipped'],
+    open: async () => {
+      const driver = await openSignedIn({ alreadySent: { '/f/b.pdf': { graphId: 'g-research', graphName: 'Research', sentAt: '2024-12-31T09:00:00Z' } } });
+      await driver.dropPaths(['/f/a.pdf', '/f/b.pdf']);
+      return driver;
+    },
+  },
+  {
     name: 'a cancelled batch',
     shows: ['#drop-title "2 cancelled"', '.upload-state "Cancelled"'],
     open: async () => {
@@ -111,8 +135,35 @@ const displays = [
     },
   },
   {
+    name: 'the history with an entry of every outcome',
+    shows: [
+      '#history-back', '#history-heading', '#history-count "4"', '#clear-history', '.graph-label "Search by name"',
+      '#history-search "File name" placeholder', '.check-option', '.history-name-end "report.pdf"', '.history-graph "Research"',
+      '.history-time "2 min ago"', '.history-outcome "Uploaded"', '.history-outcome "Failed: File type not supported."',
+      '.history-outcome "Already in Research"', '.history-outcome "Cancelled"', '.history-send-again', '.history-show',
+    ],
+    open: () => openHistory(),
+  },
+  {
+    name: 'the history searched, failures only, with the question before clearing',
+    shows: ['#history-search "setup"', '#clear-history-question-text', '#clear-history-confirm', '#clear-history-keep', '.history-outcome "Failed: File'],
+    open: async () => {
+      const driver = await openHistory();
+      await driver.click('#history-failed-only');
+      await driver.page.type('#history-search', 'setup');
+      await driver.advance(200);
+      await driver.click('#clear-history');
+      return driver;
+    },
+  },
+  {
+    name: 'an empty history',
+    shows: ['#history-empty "No uploads yet"', '#history-count "0"'],
+    open: () => openHistory([]),
+  },
+  {
     name: 'the settings menu',
-    shows: ['#about-button "About"', '#sign-out-button "Sign Out"'],
+    shows: ['#about-button "About"', '#history-button "History"', '#sign-out-button "Sign Out"'],
     open: async () => {
       const driver = await openSignedIn();
       await driver.click('#menu-button');

@@ -2,10 +2,12 @@ import assert from 'node:assert/strict';
 import { describe, test } from 'node:test';
 import { contrastOver } from './support/contrast.js';
 import { SIGNED_IN, harnessForThisFile } from './support/harness.js';
+import { historyEntry } from './support/history.js';
 
 const harness = harnessForThisFile();
 
 const GIVEN_UP = { type: 'File', message: 'File type not supported.' };
+const IN_RESEARCH = { graphId: 'g-research', graphName: 'Research', sentAt: '2024-12-31T09:00:00Z' };
 const pathOf = (index) => `/batch/file-${index}.txt`;
 const batchOf = (count) => Array.from({ length: count }, (_, index) => pathOf(index));
 
@@ -13,13 +15,24 @@ function openSignedIn(script = {}) {
   return harness.open({ ...script, answers: { ...SIGNED_IN, ...script.answers } });
 }
 
-// The element with the focus: its id, or the file name of a row.
+// The element with the focus: its id, the file name of a row, or the
+// accessible name of a row's button.
 function focused(driver) {
   return driver.page.evaluate(() => {
     const element = document.activeElement;
     if (element?.classList.contains('upload-row')) return `row ${element.querySelector('.upload-name').textContent}`;
-    return element?.id || element?.tagName.toLowerCase();
+    if (element?.classList.contains('history-row')) return `entry ${element.querySelector('.history-name').textContent}`;
+    return element?.id || element?.getAttribute('aria-label') || element?.tagName.toLowerCase();
   });
+}
+
+const FAILED_ENTRY = historyEntry({ name: 'setup.exe', outcome: 'failed', message: 'File type not supported.' });
+const UPLOADED_ENTRY = historyEntry({ name: 'report.pdf', minutesAgo: 3 });
+
+async function openHistory(history = [FAILED_ENTRY, UPLOADED_ENTRY]) {
+  const driver = await openSignedIn({ history });
+  await driver.openHistory();
+  return driver;
 }
 
 async function press(driver, key, times = 1) {
@@ -102,6 +115,33 @@ describe('the focus can be seen', () => {
         return driver;
       },
       selectors: ['#graph-selector', '#drop-zone', '#retry-failed'],
+    },
+    {
+      view: 'upload, after a batch with a file already sent',
+      open: async () => {
+        const driver = await openSignedIn({ alreadySent: { '/f/a.pdf': IN_RESEARCH } });
+        await driver.dropPaths(['/f/a.pdf']);
+        await driver.page.focus('#graph-selector');
+        return driver;
+      },
+      selectors: ['#send-skipped'],
+    },
+    {
+      view: 'the history',
+      open: () => openHistory(),
+      selectors: [
+        '#history-failed-only', '.history-row', '.history-send-again', '.history-show', '#menu-button',
+        '#history-back', '#clear-history', '#history-search',
+      ],
+    },
+    {
+      view: 'the question before clearing the history',
+      open: async () => {
+        const driver = await openHistory();
+        await driver.click('#clear-history');
+        return driver;
+      },
+      selectors: ['#clear-history-confirm', '#clear-history-keep'],
     },
     {
       view: 'the settings menu',
@@ -207,6 +247,41 @@ describe('the upload list from the keyboard', () => {
   });
 });
 
+describe('the history from the keyboard', () => {
+  test("the list is one Tab stop, followed by the buttons of the entry in hand", async () => {
+    const driver = await openHistory([FAILED_ENTRY, UPLOADED_ENTRY, historyEntry({ name: 'notes.md', minutesAgo: 9, outcome: 'cancelled' })]);
+    const walk = [];
+    for (let tab = 0; tab < 5; tab += 1) {
+      await press(driver, 'Tab');
+      walk.push(await focused(driver));
+    }
+    assert.deepEqual(walk, ['history-failed-only', 'entry setup.exe', 'Send again: setup.exe', 'Show in folder: setup.exe', 'menu-button']);
+
+    await driver.page.focus('.history-row');
+    await press(driver, 'ArrowDown');
+    await press(driver, 'Tab');
+    assert.equal(await focused(driver), 'Show in folder: report.pdf', 'the next entry has no Send again');
+    await driver.page.keyboard.down('Shift');
+    await press(driver, 'Tab');
+    await press(driver, 'Tab');
+    await driver.page.keyboard.up('Shift');
+    assert.equal(await focused(driver), 'history-failed-only', "the first entry's buttons are no stops any more");
+  });
+
+  test('a record of 10,000 entries is one Tab stop; End reaches the oldest, and Enter on its button sends it again', async () => {
+    const history = Array.from({ length: 10000 }, (_, index) => historyEntry({ name: `file-${index}.pdf`, minutesAgo: index, outcome: 'failed' }));
+    const driver = await openHistory(history);
+    await driver.page.focus('.history-row');
+    await press(driver, 'End');
+    assert.equal(await focused(driver), 'entry file-9999.pdf');
+    await press(driver, 'Tab');
+    assert.equal(await focused(driver), 'Send again: file-9999.pdf');
+    await press(driver, 'Enter');
+    assert.deepEqual((await driver.calls('upload_file')).map((call) => call.args.filePath), ['/files/file-9999.pdf']);
+    assert.equal(await focused(driver), 'drop-zone');
+  });
+});
+
 describe('where the focus goes', () => {
   const disappearing = [
     {
@@ -223,6 +298,15 @@ describe('where the focus goes', () => {
       selector: '#retry-failed',
       open: async () => {
         const driver = await openSignedIn({ uploads: { '/f/a.pdf': [{ err: GIVEN_UP }, { hold: true }] } });
+        await driver.dropPaths(['/f/a.pdf']);
+        return driver;
+      },
+    },
+    {
+      control: 'Send anyway',
+      selector: '#send-skipped',
+      open: async () => {
+        const driver = await openSignedIn({ uploads: { '/f/a.pdf': [{ ok: { alreadyIn: IN_RESEARCH } }, { hold: true }] } });
         await driver.dropPaths(['/f/a.pdf']);
         return driver;
       },

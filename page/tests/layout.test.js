@@ -1,6 +1,7 @@
 import assert from 'node:assert/strict';
 import { describe, test } from 'node:test';
 import { NETWORK, SIGNED_IN, harnessForThisFile } from './support/harness.js';
+import { historyEntry } from './support/history.js';
 
 const harness = harnessForThisFile();
 
@@ -162,4 +163,41 @@ describe('long names in the list', () => {
       { startCut: true, endInSight: true, end: 'signed (13).pdf', tooltip: paths[2] },
     ]);
   });
+});
+
+describe('the history view', () => {
+  for (const size of [NORMAL, LAPTOP]) {
+    test(`at ${size.width}x${size.height}: a long record scrolls inside its list, the status bar keeps its place, and every entry is one height`, async () => {
+      const history = [
+        historyEntry({ name: LONGEST_NAME, outcome: 'failed', message: LONG_MESSAGE, graphName: 'Quarterly research notes for the whole board of directors' }),
+        ...Array.from({ length: 300 }, (_, index) => historyEntry({ name: `file-${index}.pdf`, minutesAgo: index })),
+      ];
+      const driver = await openSignedIn({ history }, size);
+      await driver.openHistory();
+      const read = await driver.page.evaluate(() => {
+        const box = (element) => element.getBoundingClientRect();
+        const list = document.getElementById('history-list');
+        const rows = [...list.querySelectorAll('.history-row')];
+        const first = rows[0];
+        const [nameStart, nameEnd] = first.querySelector('.history-name').children;
+        const inRow = (part) => box(part).right <= box(first).right + 0.5 && box(part).left >= box(first).left - 0.5;
+        return {
+          listScrolls: list.scrollHeight > list.clientHeight,
+          rowHeights: new Set(rows.map((row) => box(row).height)).size,
+          nameCut: nameStart.scrollWidth > nameStart.clientWidth && box(nameEnd).width > 0,
+          partsInRow: [...first.querySelectorAll('.history-time, .history-show, .history-send-again, .history-outcome')].every(inRow),
+          page: [document.documentElement.scrollWidth, document.documentElement.scrollHeight],
+          statusBarBottom: box(document.querySelector('.statusbar')).bottom,
+          listBottom: box(list).bottom,
+          statusBarTop: box(document.querySelector('.statusbar')).top,
+        };
+      });
+      assert.deepEqual(
+        { listScrolls: read.listScrolls, rowHeights: read.rowHeights, nameCut: read.nameCut, partsInRow: read.partsInRow, page: read.page },
+        { listScrolls: true, rowHeights: 1, nameCut: true, partsInRow: true, page: [size.width, size.height] },
+      );
+      assert.ok(read.statusBarBottom <= size.height, `the status bar ends at ${read.statusBarBottom}`);
+      assert.ok(read.listBottom <= read.statusBarTop, 'the list ends above the status bar');
+    });
+  }
 });

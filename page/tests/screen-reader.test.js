@@ -2,6 +2,7 @@ import assert from 'node:assert/strict';
 import { describe, test } from 'node:test';
 import { accessibleNode, accessibleText, liveRegionIds } from './support/accessibility.js';
 import { SIGNED_IN, harnessForThisFile } from './support/harness.js';
+import { historyEntry } from './support/history.js';
 
 const harness = harnessForThisFile();
 
@@ -59,3 +60,51 @@ describe('what a screen reader reads', () => {
     assert.deepEqual(texts, ['Uploading 1 of 1: a.pdf', 'Memory Graph']);
   });
 });
+
+describe('the history to a screen reader', () => {
+  const FAILED = historyEntry({ name: 'setup.exe', minutesAgo: 5, outcome: 'failed', message: 'File type not supported.' });
+
+  async function openHistory() {
+    const driver = await openSignedIn({ history: [FAILED] });
+    await driver.openHistory();
+    return driver;
+  }
+
+  test('names the view, its controls and each entry, the exact time and the file included', async () => {
+    const driver = await openHistory();
+    const nodes = {};
+    const selectors = [
+      '#history-view', '#history-heading', '#history-back', '#clear-history', '#history-search', '#history-failed-only',
+      '#history-list', '.history-row', '.history-send-again', '.history-show',
+    ];
+    for (const selector of selectors) {
+      const { role, name } = await accessibleNode(driver, selector);
+      nodes[selector] = `${role}: ${name}`;
+    }
+    assert.deepEqual(nodes, {
+      '#history-view': 'region: History',
+      '#history-heading': 'heading: History',
+      '#history-back': 'button: Back',
+      '#clear-history': 'button: Clear history',
+      '#history-search': 'searchbox: Search by name',
+      '#history-failed-only': 'checkbox: Failed only',
+      '#history-list': 'list: Upload history',
+      '.history-row': `listitem: setup.exe, Failed: File type not supported., Research, 5 min ago, ${await exactTimeOf(driver)}`,
+      '.history-send-again': 'button: Send again: setup.exe',
+      '.history-show': 'button: Show in folder: setup.exe',
+    });
+  });
+
+  test('the question before clearing is read with its buttons, and only the status line is announced', async () => {
+    const driver = await openHistory();
+    await driver.click('#clear-history');
+    assert.deepEqual(await accessibleNode(driver, '#clear-history-question'),
+      { role: 'group', name: "Clear the whole history? This can't be undone.", description: '' });
+    assert.deepEqual(await liveRegionIds(driver), ['status-text']);
+  });
+});
+
+// The tooltip's text: the exact time as the user's own settings write it.
+function exactTimeOf(driver) {
+  return driver.page.evaluate(() => document.querySelector('.history-time').title);
+}

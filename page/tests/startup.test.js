@@ -94,7 +94,9 @@ describe('start-up with a session', () => {
       answers: { ...SIGNED_IN, drain_opened_files: [{ ok: ['/in/report.pdf'] }, { ok: [] }] },
     });
     const uploads = await driver.calls('upload_file');
-    assert.deepEqual(uploads.map((call) => call.args), [{ filePath: '/in/report.pdf', windowVisible: true }]);
+    assert.deepEqual(uploads.map((call) => call.args), [
+      { filePath: '/in/report.pdf', windowVisible: true, skipAlreadySent: true },
+    ]);
     assert.equal((await driver.snapshot()).status, '1 file uploaded');
   });
 });

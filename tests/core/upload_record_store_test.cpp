@@ -133,19 +133,39 @@ TEST(UploadRecordStore, SeesWhatAnotherProcessAppended) {
     EXPECT_TRUE(find_uploaded_content(folder, "u1", "g1", *digest_of("file-2.pdf")));
 }
 
+// A bound of a few dozen entries behaves as the product's 10,000 do, in a
+// fraction of the time.
+constexpr UploadRecordBound kSmallBound{.keep = 40, .rewrite_above = 44};
+
 TEST(UploadRecordStore, KeepsTheNewestEntriesOnceItOutgrowsItsBound) {
     testing::ScratchDirectory scratch;
     const fs::path folder = scratch.path();
-    const int total = static_cast<int>(kUploadRecordLimit + kUploadRecordLimit / 10) + 1;
-    for (int number = 0; number < total; ++number) ASSERT_TRUE(append_upload_record(folder, entry(number)));
+    const int total = static_cast<int>(kSmallBound.rewrite_above) + 1;
+    for (int number = 0; number < total; ++number) ASSERT_TRUE(append_upload_record(folder, entry(number), {}, kSmallBound));
 
     const std::vector<UploadRecordEntry> kept = read_upload_record(folder, "u1");
-    ASSERT_EQ(kept.size(), kUploadRecordLimit);
+    ASSERT_EQ(kept.size(), kSmallBound.keep);
     EXPECT_EQ(kept.front().id, "id-" + std::to_string(total - 1));
-    EXPECT_EQ(kept.back().id, "id-" + std::to_string(total - static_cast<int>(kUploadRecordLimit)));
+    EXPECT_EQ(kept.back().id, "id-" + std::to_string(total - static_cast<int>(kSmallBound.keep)));
     std::ifstream file(folder / "upload-history.jsonl");
-    EXPECT_EQ(std::count(std::istreambuf_iterator<char>(file), {}, '\n'), static_cast<long>(kUploadRecordLimit))
+    EXPECT_EQ(std::count(std::istreambuf_iterator<char>(file), {}, '\n'), static_cast<long>(kSmallBound.keep))
         << "the file itself was rewritten, not only the answer cut";
+}
+
+TEST(UploadRecordStore, AnswersAtMostItsLimitOfNewestEntries) {
+    testing::ScratchDirectory scratch;
+    const fs::path folder = scratch.path();
+    for (int number = 0; number < 8; ++number) ASSERT_TRUE(append_upload_record(folder, entry(number)));
+    ASSERT_TRUE(append_upload_record(folder, entry(8, "u2")));
+
+    EXPECT_THAT(ids_of(read_upload_record(folder, "u1", 3)), ElementsAre("id-7", "id-6", "id-5"));
+    EXPECT_THAT(ids_of(read_upload_record(folder, "u2", 3)), ElementsAre("id-8"));
+}
+
+std::uintmax_t record_size(const fs::path& folder) {
+    std::error_code missing;
+    const std::uintmax_t size = fs::file_size(folder / "upload-history.jsonl", missing);
+    return missing ? 0 : size;
 }
 
 // A writer killed at any moment, appending or rewriting the record to its
@@ -153,19 +173,20 @@ TEST(UploadRecordStore, KeepsTheNewestEntriesOnceItOutgrowsItsBound) {
 TEST(UploadRecordStore, AWriterKilledAtAnyMomentLeavesEveryEarlierEntryReadable) {
     testing::ScratchDirectory scratch;
     const fs::path folder = scratch.path();
-    const int near_the_bound = static_cast<int>(kUploadRecordLimit + kUploadRecordLimit / 10) - 20;
-    for (int number = 0; number < near_the_bound; ++number) ASSERT_TRUE(append_upload_record(folder, entry(number)));
-
     std::mt19937 random(26);
-    int appended = near_the_bound;
-    for (int round = 0; round < 12; ++round) {
+    int appended = 0;
+    for (int round = 0; round < 40; ++round) {
         const int first = appended;
         const pid_t writer = ::fork();
         ASSERT_NE(writer, -1);
         if (writer == 0) {
-            for (int number = first;; ++number) (void)append_upload_record(folder, entry(number));
+            for (int number = first;; ++number) (void)append_upload_record(folder, entry(number), {}, kSmallBound);
         }
-        ::usleep(std::uniform_int_distribution<useconds_t>(1'000, 60'000)(random));
+        // Killed once it is writing, however slowly it starts (under the
+        // sanitizers a forked writer takes a while to get going).
+        const std::uintmax_t size_before = record_size(folder);
+        for (int waited = 0; waited < 1000 && record_size(folder) == size_before; ++waited) ::usleep(10'000);
+        ::usleep(std::uniform_int_distribution<useconds_t>(0, 5'000)(random));
         ::kill(writer, SIGKILL);
         ::waitpid(writer, nullptr, 0);
 
@@ -178,9 +199,10 @@ TEST(UploadRecordStore, AWriterKilledAtAnyMomentLeavesEveryEarlierEntryReadable)
         for (std::size_t i = 0; i < left.size(); ++i) {
             ASSERT_EQ(left[i].id, "id-" + std::to_string(newest - static_cast<int>(i))) << "round " << round;
         }
-        EXPECT_GE(left.size(), std::min<std::size_t>(kUploadRecordLimit, static_cast<std::size_t>(newest + 1)));
+        EXPECT_GE(left.size(), std::min<std::size_t>(kSmallBound.keep, static_cast<std::size_t>(newest + 1)));
         appended = newest + 1;
     }
+    EXPECT_GT(appended, static_cast<int>(kSmallBound.rewrite_above)) << "the writers got past the bound";
 
     remove_abandoned_saves(folder, fs::file_time_type::clock::now() + std::chrono::minutes(2));
     for (const auto& found : fs::directory_iterator(folder)) {

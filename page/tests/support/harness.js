@@ -3,7 +3,7 @@
 import { after, before } from 'node:test';
 
 import { launchChromium } from './chromium.js';
-import { installMockBridge } from './mock-bridge.js';
+import { CLOCK_START, installMockBridge } from './mock-bridge.js';
 import { startStaticServer } from './static-server.js';
 
 export const GRAPHS = [
@@ -45,7 +45,7 @@ export async function startHarness() {
       }
       const driver = new PageDriver(page);
       await page.setViewport({ width, height });
-      const { identifier } = await page.evaluateOnNewDocument(installMockBridge, script);
+      const { identifier } = await page.evaluateOnNewDocument(installMockBridge, { clockStart: CLOCK_START, ...script });
       previous = { driver, mockScript: identifier };
       await page.goto(`${server.origin}/index.html`, { waitUntil: 'load' });
       await driver.settle();
@@ -123,6 +123,11 @@ export class PageDriver {
     await this.settle();
   }
 
+  async openHistory() {
+    await this.click('#menu-button');
+    await this.click('#history-button');
+  }
+
   async dropPaths(paths) {
     await this.emit('drag-drop', { paths });
   }
@@ -179,6 +184,14 @@ export class PageDriver {
       };
     });
   }
+}
+
+// Whether the element that selector finds is in the document and shown.
+export function isShown(driver, selector) {
+  return driver.page.evaluate((css) => {
+    const found = document.querySelector(css);
+    return Boolean(found) && !found.hidden && found.getClientRects().length > 0;
+  }, selector);
 }
 
 export const READY_SUBTITLE =

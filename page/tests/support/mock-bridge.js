@@ -1,5 +1,9 @@
+// The time at which the page's clock starts in every test.
+export const CLOCK_START = Date.UTC(2025, 0, 1);
+
 // Runs inside the page before its modules (puppeteer's evaluateOnNewDocument),
-// so it must not use anything from its surrounding module.
+// so it must not use anything from its surrounding module; the harness hands
+// it the clock's start as `script.clockStart`.
 //
 // It stands in for the shell: `window.corvaneBridge` answers commands from a
 // script, records every call and lets a test emit events. It also replaces the
@@ -9,6 +13,11 @@
 // script = {
 //   answers: { command: [outcome, …] }   outcomes are used in turn, the last one repeats
 //   uploads: { path: [outcome, …] }      upload_file answers by filePath (default: success)
+//   alreadySent: { path: alreadyIn }     files this account sent before, as the core finds them: by
+//                                        default an upload that asks to skip them answers with
+//                                        { …, alreadyIn } ({ graphId, graphName, sentAt })
+//   history: [entry, …]                  the upload record, newest first: by default upload_history
+//                                        filters it as the core does, and clear_upload_history empties it
 // }
 // outcome = { ok: value } | { err: value } | { hold: true } (answered later by release)
 export function installMockBridge(script) {
@@ -17,7 +26,7 @@ export function installMockBridge(script) {
   const nextFrame = () => new Promise((resolve) => requestAnimationFrame(() => resolve()));
 
   // --- the clock -----------------------------------------------------------
-  let now = Date.UTC(2025, 0, 1);
+  let now = script.clockStart;
   let timerSequence = 0;
   const timers = new Map();
   Date.now = () => now;
@@ -64,6 +73,9 @@ export function installMockBridge(script) {
   const listeners = new Map();
   const answerQueues = new Map(Object.entries(script.answers ?? {}).map(([name, list]) => [name, [...list]]));
   const uploadQueues = new Map(Object.entries(script.uploads ?? {}).map(([path, list]) => [path, [...list]]));
+  const history = [...(script.history ?? [])];
+  const matchesHistoryQuery = ({ onlyFailed, search }) => (entry) => (!onlyFailed || entry.outcome === 'failed')
+    && entry.name.toLowerCase().includes((search ?? '').toLowerCase());
 
   const DEFAULT_ANSWERS = {
     check_session: () => null,
@@ -74,7 +86,11 @@ export function installMockBridge(script) {
     get_active_graph: () => null,
     set_active_graph: () => null,
     expand_upload_paths: (args) => args.paths,
-    upload_file: (args) => ({ success: true, file_id: `id-${args.filePath}`, filename: args.filePath, graph_id: 'default' }),
+    upload_file: (args) => {
+      const alreadyIn = args.skipAlreadySent ? script.alreadySent?.[args.filePath] : undefined;
+      const result = { success: true, file_id: `id-${args.filePath}`, filename: args.filePath, graph_id: 'default' };
+      return alreadyIn ? { ...result, alreadyIn } : result;
+    },
     drain_opened_files: () => [],
     load_pending_uploads: () => [],
     restore_pending_uploads: () => [],
@@ -89,6 +105,12 @@ export function installMockBridge(script) {
       }
       return null;
     },
+    upload_history: (args) => history.filter(matchesHistoryQuery(args ?? {})).slice(0, args?.limit ?? Infinity),
+    clear_upload_history: () => {
+      history.length = 0;
+      return null;
+    },
+    show_in_folder: () => null,
     openDialog: () => null,
   };
 
