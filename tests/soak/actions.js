@@ -21,6 +21,13 @@ export const ACTIONS = [
     run: (soak, random, seen) => soak.cancelFile(random.pick(cancellableRows(seen)).path),
   },
   { name: 'cancel the batch', weight: 1, ready: (seen) => seen.busy, run: (soak) => soak.cancelBatch() },
+  {
+    name: 'drop a sent file again',
+    weight: 2,
+    ready: (seen) => seen.workspace && !seen.busy,
+    run: (soak, random) => soak.dropAgain(random),
+  },
+  { name: 'send anyway', weight: 2, ready: (seen) => seen.sendAnyway, run: (soak) => soak.sendAnyway() },
   { name: 'retry failed', weight: 2, ready: (seen) => seen.retry, run: (soak) => soak.retryFailed() },
   { name: 'resume', weight: 3, ready: (seen) => seen.offer !== null, run: (soak) => soak.resume() },
   { name: 'discard', weight: 1, ready: (seen) => seen.offer !== null, run: (soak) => soak.discard() },

@@ -19,6 +19,7 @@ function readWindow() {
     startedUp: shown('drop-view') || ['email', 'password'].includes(document.activeElement?.id),
     busy: shown('cancel-uploads'),
     retry: shown('retry-failed'),
+    sendAnyway: shown('send-skipped'),
     offer: shown('resume-panel') ? element('resume-text').textContent : null,
     status: element('status-text').textContent,
     rowCount: Number.parseInt(element('upload-count').textContent, 10) || 0,
@@ -36,7 +37,7 @@ function watchBatchEnds() {
   if (window.soakBatchEnds) return;
   window.soakBatchEnds = [];
   const status = document.getElementById('status-text');
-  const closing = /^(\d+ files? uploaded|\d+ uploaded, .*)$/;
+  const closing = /^(\d+ files? (uploaded|already in .+|already sent)|\d+ uploaded, .*)$/;
   new MutationObserver(() => {
     const text = status.textContent;
     if (!closing.test(text)) return;
@@ -122,6 +123,20 @@ export class AppUnderTest {
       }));
       const rowCount = Number.parseInt(document.getElementById('upload-count').textContent, 10) || 0;
       return { rows, complete: !preparing && rows.length === rowCount };
+    });
+  }
+
+  // Send anyway, if the rows laid out are all the last batch's, so that
+  // those it found already sent are known: their paths. Null (and nothing
+  // clicked) otherwise.
+  sendAnyway() {
+    return this.page.evaluate(() => {
+      const control = document.getElementById('send-skipped');
+      const rows = [...document.querySelectorAll('#upload-list .upload-row')];
+      const rowCount = Number.parseInt(document.getElementById('upload-count').textContent, 10) || 0;
+      if (control.hidden || rows.length !== rowCount) return null;
+      control.click();
+      return rows.filter((row) => row.dataset.status === 'skipped').map((row) => row.dataset.path);
     });
   }
 

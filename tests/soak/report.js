@@ -25,7 +25,7 @@ export function figures({ soak, arrivals, decisions, explained, seconds }) {
     `actions: ${listed(soak.counts, ([name, { done, skipped }]) => `${name} ${done}${skipped ? ` (+${skipped} skipped)` : ''}`)}`,
     `kills: ${soak.ledger.kills.length}`,
     `requests drawn: ${decisions.length}; faults injected: ${total} (${listed(faults, ([kind, count]) => `${kind} ${count}`)})`,
-    `files dropped: ${soak.ledger.files.size}; arrivals: ${arrivals.length}; duplicates inside a kill's window: ${explained.length}`,
+    `files: ${soak.ledger.files.size}; sends asked for: ${soak.ledger.sends.length}; arrivals: ${arrivals.length}; duplicates inside a kill's window: ${explained.length}`,
     ...explained.map((line) => `  ${line}`),
     `batches finished: ${soak.batchEnds.length}`,
     `took ${seconds.toFixed(0)} s`,

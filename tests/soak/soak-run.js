@@ -140,9 +140,9 @@ export class Soak {
 
   async cancelFile(path) {
     const clicked = await this.app.cancelRow(path);
-    const records = this.ledger.recordsOfPath(path);
-    if (clicked) this.ledger.makeOptional(records, `its row cancelled at step ${this.#step}`);
-    return `${records.map((r) => r.name).join(' ') || path}${clicked ? '' : ' (its row had gone)'}`;
+    const sends = this.ledger.sendsOfPath(path, this.account.email);
+    if (clicked) this.ledger.makeOptional(sends, `its row cancelled at step ${this.#step}`);
+    return `${sends.map((send) => send.file.name).join(' ') || path}${clicked ? '' : ' (its row had gone)'}`;
   }
 
   // The batch's rows tell its files from those waiting for the next batch.
@@ -154,13 +154,45 @@ export class Soak {
     const why = `batch cancelled at step ${this.#step}`;
     if (left.complete) {
       const stopped = left.rows.filter((row) => row.status === 'cancelled' || row.status === 'uploading');
-      this.ledger.makeOptional(stopped.flatMap((row) => this.ledger.recordsOfPath(row.path)), why);
+      this.ledger.makeOptional(stopped.flatMap((row) => this.ledger.sendsOfPath(row.path, this.account.email)), why);
       return `${stopped.length} of its ${left.rows.length} files stopped`;
     }
     const offered = new Set(this.#offered);
-    const waiting = this.ledger.outstanding(this.account.email, await this.arrivals()).filter((r) => !offered.has(r));
+    const waiting = this.ledger.outstanding(this.account.email, await this.arrivals()).filter((s) => !offered.has(s));
     this.ledger.makeOptional(waiting, why);
     return `rows short of the batch: ${waiting.length} files not yet arrived may stay away`;
+  }
+
+  // A file the person dropped before, again, while no batch runs: the graph
+  // has it when this account's record says it was uploaded there, and then
+  // it is not sent again; else it is, once more.
+  async dropAgain(random) {
+    const seen = await this.app.look();
+    const history = await this.app.uploadHistory();
+    const inGraph = new Set(history.filter((e) => e.outcome === 'uploaded' && e.graphId === seen.graph).map((e) => e.sha256));
+    const arrived = new Set((await this.arrivals()).filter((a) => a.account === this.account.email).map((a) => a.sha256));
+    const candidates = [...this.ledger.files.values()].filter((file) => !file.container?.endsWith('.zip') && arrived.has(file.sha256));
+    if (candidates.length === 0) return `nothing of ${this.account.email} arrived yet`;
+    // Mostly one the graph has, which the app should not send again.
+    const known = candidates.filter((file) => inGraph.has(file.sha256));
+    const file = random.pick(known.length > 0 && random.chance(0.7) ? known : candidates);
+    if (!(await this.app.drop([file.path]))) throw new Error(`the window refused a drop of ${file.path}`);
+    const skipped = inGraph.has(file.sha256);
+    if (!skipped) this.ledger.askedFor(file, { account: this.account.email, graph: seen.graph, step: this.#step });
+    return `${file.name} into ${seen.graph}, ${skipped ? 'which has it' : 'which has it not'}`;
+  }
+
+  // The files the last batch found already sent, sent again on purpose.
+  async sendAnyway() {
+    const seen = await this.app.look();
+    const skipped = await this.app.sendAnyway();
+    if (!skipped) return 'its rows were not all laid out: not clicked';
+    for (const path of skipped) {
+      for (const file of this.ledger.filesOfPath(path)) {
+        this.ledger.askedFor(file, { account: this.account.email, graph: seen.graph, step: this.#step });
+      }
+    }
+    return `${skipped.length} files into ${seen.graph}`;
   }
 
   async retryFailed() {
@@ -224,8 +256,8 @@ export class Soak {
     this.ledger.kills.push({ step: this.#step, arrivalsBefore, arrivalsAfter: arrivals.length });
     await this.startAgain();
     const kept = new Set(this.#offered);
-    const notKept = this.ledger.outstanding(this.account.email, arrivals).filter((r) => !kept.has(r) && outstanding.includes(r));
-    for (const record of notKept) record.why.push(`not kept for the next start at kill step ${this.#step}`);
+    const notKept = this.ledger.outstanding(this.account.email, arrivals).filter((s) => !kept.has(s) && outstanding.includes(s));
+    for (const send of notKept) send.why.push(`not kept for the next start at kill step ${this.#step}`);
     return `${reboot ? 'with a reboot; ' : ''}${arrivals.length - arrivalsBefore} arrived after; ${this.#offered.length} kept; ${notKept.length} neither arrived nor kept`;
   }
 
@@ -241,8 +273,8 @@ export class Soak {
     await this.app.start();
     if (!(await this.app.look()).workspace) await this.app.signIn(this.account);
     const kept = await keptUploads(this.stateFolder);
-    const records = new Set(kept.flatMap((upload) => this.ledger.recordsOfPath(upload.filePath)));
-    this.#offered = [...records];
+    const sends = new Set(kept.flatMap((upload) => this.ledger.sendsOfPath(upload.filePath, this.account.email)));
+    this.#offered = [...sends];
   }
 
   // The person's last care: whatever the window still has to do, let it,

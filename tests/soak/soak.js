@@ -8,7 +8,7 @@ import { parseArgs } from 'node:util';
 
 import {
   arrivalsWhereAskedFor, batchCountsAddUp, noUnexplainedDuplicates, nothingLeftOver, recordMatchesArrivals,
-  requiredFilesArrived,
+  requiredSendsArrived,
 } from './checks.js';
 import { keptUploads } from './kept-list.js';
 import { chaosDecisions, figures } from './report.js';
@@ -61,7 +61,7 @@ function verdict(soak, arrivals, final) {
   const recordStartsAt = soak.ledger.signOuts.at(-1)?.arrivalsBefore ?? 0;
   const findings = [
     ...arrivalsWhereAskedFor(soak.ledger, arrivals),
-    ...requiredFilesArrived(soak.ledger, arrivals),
+    ...requiredSendsArrived(soak.ledger, arrivals),
     ...duplicates.findings,
     ...recordMatchesArrivals(soak.ledger, arrivals, { account: soak.account.email, history: final.history, recordStartsAt }),
     ...batchCountsAddUp(soak.batchEnds),
