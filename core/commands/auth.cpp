@@ -72,7 +72,7 @@ Result<void> hold_new_session(AppContext& context, const SignInStart& start, Ses
     const auto held = context.state.with([&](AppState& state) {
         if (state.sign_outs != start.sign_outs) return false;
         // The graphs kept files were dropped for are another account's.
-        if (!state.session || state.session->user_id != session.user_id) state.kept_graphs.clear();
+        if (!state.session || state.session->user_id != session.user_id) state.kept_graphs.forget();
         state.session = std::move(session);
         return true;
     });
@@ -146,7 +146,7 @@ Result<void> logout(AppContext& context) {
         state.active_graph.reset();
         state.graphs.clear();
         state.latest_cancels.clear();
-        state.kept_graphs.clear();
+        state.kept_graphs.forget();
         ++state.sign_outs;
         return taken;
     });

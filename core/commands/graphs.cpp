@@ -70,7 +70,7 @@ Result<void> set_active_graph(AppContext& context, std::string graph_id) {
 }
 
 std::optional<Graph> upload_destination(const AppState& state, std::string_view path) {
-    if (const auto kept = state.kept_graphs.find(path); kept != state.kept_graphs.end()) {
+    if (const auto kept = state.kept_graphs.by_path.find(path); kept != state.kept_graphs.by_path.end()) {
         const auto listed = std::ranges::find(state.graphs, kept->second.id, &Graph::id);
         if (listed != state.graphs.end()) return *listed;
     }

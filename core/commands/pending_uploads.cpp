@@ -52,7 +52,7 @@ void remember_origins(SharedState& state, const std::vector<PendingUpload>& uplo
     (void)state.with([&uploads](AppState& current) {
         for (const PendingUpload& upload : uploads) {
             if (upload.from_archive) current.unpacked_from.insert_or_assign(upload.file_path, *upload.from_archive);
-            if (upload.graph) current.kept_graphs.insert_or_assign(upload.file_path, *upload.graph);
+            if (upload.graph) current.kept_graphs.by_path.insert_or_assign(upload.file_path, *upload.graph);
         }
     });
 }
@@ -60,9 +60,23 @@ void remember_origins(SharedState& state, const std::vector<PendingUpload>& uplo
 // A file read back keeps its graph; one dropped in this run is kept for the
 // graph chosen now.
 std::optional<KeptGraph> graph_to_keep(const AppState& state, const std::string& path) {
-    if (const auto kept = state.kept_graphs.find(path); kept != state.kept_graphs.end()) return kept->second;
+    const auto kept = state.kept_graphs.by_path.find(path);
+    if (kept != state.kept_graphs.by_path.end()) return kept->second;
     if (!state.active_graph) return std::nullopt;
     return KeptGraph{state.active_graph->id, state.active_graph->label};
+}
+
+// A file that left the list (sent, cancelled, discarded) leaves its graph
+// too: dropped again, it goes where this run's choice says. A file the list
+// never had (a copy a restore unpacked anew after the page made this list)
+// keeps it.
+void keep_graphs_of_listed(KeptGraphs& kept, const std::vector<PendingUpload>& uploads) {
+    std::set<std::string, std::less<>> listed;
+    for (const PendingUpload& upload : uploads) listed.insert(upload.file_path);
+    std::erase_if(kept.by_path, [&](const auto& entry) {
+        return kept.listed.contains(entry.first) && !listed.contains(entry.first);
+    });
+    kept.listed = std::move(listed);
 }
 
 // Entry name to fresh path, for every archive whose copies are missing.
@@ -105,11 +119,7 @@ Result<void> save_pending_uploads(AppContext& context, std::vector<std::string> 
                 std::move(path), origin == state.unpacked_from.end() ? std::nullopt : std::optional(origin->second),
                 std::move(graph)});
         }
-        // A file that left the list (sent, cancelled, discarded) leaves its
-        // graph too: dropped again, it goes where this run's choice says.
-        std::set<std::string_view> listed;
-        for (const PendingUpload& upload : list.uploads) listed.insert(upload.file_path);
-        std::erase_if(state.kept_graphs, [&listed](const auto& kept) { return !listed.contains(kept.first); });
+        keep_graphs_of_listed(state.kept_graphs, list.uploads);
         state.keeps_unsent_list = true;
         return std::pair{AccountFolder{state.session->user_id, state.state_directory}, std::move(list)};
     });
@@ -139,6 +149,7 @@ Result<std::vector<std::string>> load_pending_uploads(AppContext& context) {
         remember_origins(context.state, list->uploads);
         for (const PendingUpload& upload : list->uploads) paths.push_back(upload.file_path);
     }
+    (void)context.state.with([&paths](AppState& state) { state.kept_graphs.listed = {paths.begin(), paths.end()}; });
     return paths;
 }
 
@@ -178,10 +189,11 @@ Result<std::vector<std::string>> restore_pending_uploads(AppContext& context,
 
 void keep_graph_for_contents(SharedState& state, std::string_view dropped_path, std::span<const std::string> files) {
     (void)state.with([dropped_path, files](AppState& current) {
-        const auto kept = current.kept_graphs.find(dropped_path);
-        if (kept == current.kept_graphs.end()) return;
+        auto& by_path = current.kept_graphs.by_path;
+        const auto kept = by_path.find(dropped_path);
+        if (kept == by_path.end()) return;
         const KeptGraph graph = kept->second;
-        for (const std::string& file : files) current.kept_graphs.insert_or_assign(file, graph);
+        for (const std::string& file : files) by_path.insert_or_assign(file, graph);
     });
 }
 

@@ -14,7 +14,7 @@
 #include "services/http/http_client.h"
 #include "state/archive_entry.h"
 #include "state/call_order.h"
-#include "state/kept_graph.h"
+#include "state/kept_graphs.h"
 
 namespace corvane {
 
@@ -48,10 +48,7 @@ struct AppState {
     // Where each file unpacked in this run came from, so that a list kept for
     // later can find it again once the unpacked copy is gone.
     std::map<std::string, ArchiveEntry, std::less<>> unpacked_from;
-    // The graph each file read back from the kept list was dropped for, by
-    // path: such a file goes there when it is sent, and is kept for it again,
-    // whatever graph this run has chosen since. The signed-in account's only.
-    std::map<std::string, KeptGraph, std::less<>> kept_graphs;
+    KeptGraphs kept_graphs;
     // The per-user folder beside the log; empty keeps nothing on disk.
     std::filesystem::path state_directory;
     // How many sign-outs this run has seen: a sign-in or a restore that was

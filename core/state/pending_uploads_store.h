@@ -7,7 +7,7 @@
 
 #include "errors/app_error.h"
 #include "state/archive_entry.h"
-#include "state/kept_graph.h"
+#include "state/kept_graphs.h"
 #include "state/write_still_wanted.h"
 
 namespace corvane {

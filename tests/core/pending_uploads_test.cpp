@@ -404,6 +404,31 @@ TEST_F(KeptGraphTest, TheFilesOfAKeptFolderOrArchiveGoIntoTheGraphItWasKeptFor) 
     }
 }
 
+// The page saves its list every so often while it sends, and a save it made
+// before Resume may reach the core after the restore unpacked a copy anew:
+// that copy has not left the list, as the list never had it.
+TEST_F(KeptGraphTest, ASaveMadeBeforeARestoreLeavesTheGraphOfAFreshCopyAlone) {
+    const std::string archive_dropped = scratch / "dropped.zip";
+    testing::write_file(archive_dropped, testing::build_zip({{.name = "entry.txt", .data = "in the archive"}}));
+    const auto unpacked = commands::expand_upload_paths(context, {archive_dropped});
+    ASSERT_TRUE(unpacked);
+    ASSERT_TRUE(commands::save_pending_uploads(context, *unpacked));
+    // A reboot empties the temporary folder.
+    fs::remove_all(fs::path(unpacked->front()).parent_path());
+
+    NextStart resuming(backend.base_url(), folder, app, runtime, credentials);
+    const auto offered = commands::load_pending_uploads(resuming.context());
+    ASSERT_TRUE(offered);
+    const auto restored = commands::restore_pending_uploads(resuming.context(), std::nullopt);
+    ASSERT_TRUE(restored);
+    ASSERT_EQ(restored->size(), 1u);
+    ASSERT_NE(restored->front(), unpacked->front());
+    ASSERT_TRUE(commands::save_pending_uploads(resuming.context(), *offered));
+
+    ASSERT_TRUE(upload(resuming.context(), restored->front()));
+    EXPECT_EQ(backend.requests().back().header("X-Graph-Id"), "g-research");
+}
+
 // Discarded, the offer's file is the person's to drop again like any other.
 TEST_F(KeptGraphTest, AFileDroppedAgainAfterItsOfferWasDiscardedGoesWhereThisRunsChoiceSays) {
     NextStart next(backend.base_url(), folder, app, runtime, credentials);

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <functional>
+#include <map>
+#include <set>
+#include <string>
+
+namespace corvane {
+
+// The graph a file kept for later was dropped for, as the list keeps it.
+struct KeptGraph {
+    std::string id;
+    std::string name;
+
+    bool operator==(const KeptGraph&) const = default;
+};
+
+// The graphs of the files this run read back from the kept list: such a
+// file goes to its graph when it is sent, and is kept for it again, whatever
+// graph this run has chosen since, until it leaves the list (see
+// commands/pending_uploads). The signed-in account's only.
+struct KeptGraphs {
+    std::map<std::string, KeptGraph, std::less<>> by_path;
+    // The list's paths as this run last read or wrote it: the ones a file
+    // can leave.
+    std::set<std::string, std::less<>> listed;
+
+    void forget() {
+        by_path.clear();
+        listed.clear();
+    }
+};
+
+}  // namespace corvane
