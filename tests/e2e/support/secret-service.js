@@ -3,6 +3,8 @@
 // and a later start of the app can find it, without touching the real
 // keyring of whoever runs the tests.
 import { execFile, spawn } from 'node:child_process';
+import { closeSync, openSync } from 'node:fs';
+import { join } from 'node:path';
 import { createInterface } from 'node:readline';
 import { promisify } from 'node:util';
 
@@ -34,13 +36,17 @@ export async function startSecretService(home) {
   const bus = spawn('dbus-daemon', ['--session', '--nofork', '--print-address=1'], { env, stdio: ['ignore', 'pipe', 'ignore'] });
   const address = (await firstLine(bus.stdout)).trim();
 
+  // The keyring warns about every item it registers twice, hundreds of
+  // times in a soak: its words go beside the home, read only when it fails.
+  const keyringLog = openSync(join(home.root, 'keyring.log'), 'a');
   const keyring = spawn('gnome-keyring-daemon', ['--foreground', '--unlock', '--components=secrets'], {
     env: { ...env, DBUS_SESSION_BUS_ADDRESS: address },
-    stdio: ['pipe', 'ignore', 'inherit'],
+    stdio: ['pipe', 'ignore', keyringLog],
   });
+  closeSync(keyringLog);
   keyring.stdin.end(KEYRING_PASSWORD);
   // Asked too early, the bus would start a second, locked keyring of its own.
-  await until('the keyring to take the Secret Service name', () => hasOwner(address, 'org.freedesktop.secrets'), 10000);
+  await until(`the keyring to take the Secret Service name (its log: ${join(home.root, 'keyring.log')})`, () => hasOwner(address, 'org.freedesktop.secrets'), 10000);
 
   const stopped = (child) => new Promise((resolveExit) => (child.exitCode !== null ? resolveExit() : child.on('exit', resolveExit)));
   return {
