@@ -39,6 +39,12 @@ AppError AppError::cancelled(std::string filename) {
     return error;
 }
 
+AppError AppError::validation(std::string message, std::string key) {
+    AppError error(Kind::Validation, std::move(message));
+    error.key_ = std::move(key);
+    return error;
+}
+
 std::string_view kind_name(AppError::Kind kind) {
     switch (kind) {
     case AppError::Kind::Auth: return "Auth";
@@ -48,6 +54,7 @@ std::string_view kind_name(AppError::Kind kind) {
     case AppError::Kind::Graph: return "Graph";
     case AppError::Kind::Internal: return "Internal";
     case AppError::Kind::Cancelled: return "Cancelled";
+    case AppError::Kind::Validation: return "Validation";
     }
     return "Internal";
 }
@@ -64,6 +71,7 @@ Json AppError::to_json() const {
         break;
     case Kind::File: json["path"] = path_; break;
     case Kind::Cancelled: json["filename"] = filename_; break;
+    case Kind::Validation: json["key"] = key_; break;
     case Kind::Network:
     case Kind::Graph:
     case Kind::Internal: break;

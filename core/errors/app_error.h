@@ -15,8 +15,10 @@ class AppError {
 public:
     // Cancelled stands beside the six kinds the page always knew: an upload
     // the user stopped. It is never retried, and its "type" lets the page
-    // tell it from a failure.
-    enum class Kind { Auth, Upload, Network, File, Graph, Internal, Cancelled };
+    // tell it from a failure. Validation is a value a front end asked the
+    // core to keep that it cannot take; its "key" says which one, so a form
+    // can point at the field.
+    enum class Kind { Auth, Upload, Network, File, Graph, Internal, Cancelled, Validation };
 
     static AppError auth(std::string message, bool recoverable);
     static AppError upload(std::string message, std::string filename, bool recoverable);
@@ -29,11 +31,13 @@ public:
     static AppError internal(std::string message);
     // "Upload cancelled." with the upload's local file name.
     static AppError cancelled(std::string filename);
+    static AppError validation(std::string message, std::string key);
 
     Kind kind() const { return kind_; }
     const std::string& message() const { return message_; }
     const std::string& filename() const { return filename_; }
     const std::string& path() const { return path_; }
+    const std::string& key() const { return key_; }
     bool recoverable() const { return recoverable_; }
 
     // The text used in log fields and in messages built from another error.
@@ -52,6 +56,7 @@ private:
     std::string message_;
     std::string filename_;
     std::string path_;
+    std::string key_;
     bool recoverable_ = false;
 };
 

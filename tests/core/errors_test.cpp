@@ -20,6 +20,7 @@ TEST(AppErrorJson, EachKindHasTypeFirstThenItsOwnFieldsInOrder) {
         {AppError::file("f", "/tmp/x"), R"({"type":"File","message":"f","path":"/tmp/x"})"},
         {AppError::graph("g"), R"({"type":"Graph","message":"g"})"},
         {AppError::internal("State lock failed"), R"({"type":"Internal","message":"State lock failed"})"},
+        {AppError::validation("v", "startAtLogin"), R"({"type":"Validation","message":"v","key":"startAtLogin"})"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(dump_json(c.error.to_json()), c.json);
