@@ -4,6 +4,7 @@
 
 #include "log/log.h"
 #include "state/kept_data.h"
+#include "state/settings_store.h"
 #include "zip/stale_output_folders.h"
 
 namespace corvane {
@@ -13,10 +14,16 @@ Application::Application(AppHandle& app, const CredentialStore& credentials, App
     // Unpacked copies of the user's documents are only needed for the uploads
     // made from them, and the temporary folder often lives in memory.
     runtime_.spawn([] { zip::remove_stale_output_folders(std::chrono::system_clock::now()); });
-    const auto state_directory = state_.with([](AppState& state) { return state.state_directory; });
-    if (state_directory && !state_directory->empty()) {
-        runtime_.spawn([directory = *state_directory] {
+    const auto folders = state_.with([](AppState& state) { return std::pair{state.state_directory, state.config_directory}; });
+    if (!folders) return;
+    if (!folders->first.empty()) {
+        runtime_.spawn([directory = folders->first] {
             remove_abandoned_saves(directory, std::filesystem::file_time_type::clock::now());
+        });
+    }
+    if (!folders->second.empty()) {
+        runtime_.spawn([directory = folders->second] {
+            remove_abandoned_settings_saves(directory, std::filesystem::file_time_type::clock::now());
         });
     }
 }

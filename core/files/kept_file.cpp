@@ -138,6 +138,13 @@ std::expected<void, std::error_code> rewrite_kept_file(const std::filesystem::pa
     return replace_kept_file(directory, name, rewrite(*current));
 }
 
+std::expected<UniqueFd, std::error_code> lock_kept_folder(const std::filesystem::path& directory) {
+    UniqueFd folder(::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!folder) return std::unexpected(last_error());
+    if (::flock(folder.get(), LOCK_EX) != 0) return std::unexpected(last_error());
+    return folder;
+}
+
 void remove_abandoned_replacements(const std::filesystem::path& directory, std::string_view name,
                                    std::filesystem::file_time_type now) {
     using namespace std::chrono_literals;

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <system_error>
 
+#include "files/unique_fd.h"
+
 namespace corvane {
 
 // How every file the app keeps between runs is written: private to the user
@@ -54,6 +56,13 @@ std::expected<KeptAppend, std::error_code> append_kept_line(const std::filesyste
 using KeptTextRewrite = std::function<std::string(std::string_view current)>;
 std::expected<void, std::error_code> rewrite_kept_file(const std::filesystem::path& directory,
                                                        std::string_view name, const KeptTextRewrite& rewrite);
+
+// An exclusive lock on the folder `directory`, held while the handle lives.
+// For a kept file that is read, changed and replaced as a whole: a writer
+// takes it before reading, so that another thread or process of the app (the
+// command line beside the window) cannot replace the file between the read
+// and the write and lose its change. The folder must exist.
+std::expected<UniqueFd, std::error_code> lock_kept_folder(const std::filesystem::path& directory);
 
 // The temporary files that replacements of `name` killed midway left in
 // `directory`, once older than a replacement could still be writing (a

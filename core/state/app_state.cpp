@@ -1,6 +1,7 @@
 #include "state/app_state.h"
 
 #include "config/build_config.h"
+#include "state/config_directory.h"
 #include "text/utf8.h"
 
 namespace corvane {
@@ -17,6 +18,7 @@ AppState make_default_state(const log::EnvironmentLookup& environment) {
     state.auth_base_url = config::kAuthBaseUrl;
     state.http_client = std::make_shared<const HttpClient>();
     state.state_directory = log::log_directory(environment);
+    state.config_directory = config_directory(environment);
     return state;
 }
 

@@ -51,6 +51,8 @@ struct AppState {
     KeptGraphs kept_graphs;
     // The per-user folder beside the log; empty keeps nothing on disk.
     std::filesystem::path state_directory;
+    // The per-user folder of settings.json; empty keeps no settings.
+    std::filesystem::path config_directory;
     // How many sign-outs this run has seen: a sign-in or a restore that was
     // under way when one came can tell, and does not bring the session back.
     std::uint64_t sign_outs = 0;
