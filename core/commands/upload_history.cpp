@@ -2,7 +2,6 @@
 
 #include <random>
 
-#include "commands/auth.h"
 #include "commands/signed_in_account.h"
 #include "files/path_name.h"
 #include "text/lower_case.h"
@@ -15,21 +14,6 @@ namespace {
 std::string new_entry_id() {
     thread_local std::mt19937_64 random{std::random_device{}()};
     return fmt::format("{:016x}", random());
-}
-
-struct SignedInFolder {
-    std::string account;
-    std::filesystem::path directory;  // empty: nothing kept on disk
-};
-
-Result<SignedInFolder> signed_in_folder(AppContext& context) {
-    const auto folder = context.state.with([](AppState& state) -> std::optional<SignedInFolder> {
-        if (!state.session) return std::nullopt;
-        return SignedInFolder{state.session->user_id, state.state_directory};
-    });
-    if (!folder) return std::unexpected(folder.error());
-    if (!*folder) return std::unexpected(sign_in_again());
-    return **folder;
 }
 
 }  // namespace
@@ -95,7 +79,7 @@ void UploadRecording::finish(UploadOutcome outcome, const UploadResult* result, 
 Result<std::vector<UploadRecordEntry>> upload_history(AppContext& context, std::optional<std::uint64_t> limit,
                                                       std::optional<bool> only_failed,
                                                       std::optional<std::string> search) {
-    const Result<SignedInFolder> folder = signed_in_folder(context);
+    const Result<SignedInFolder> folder = signed_in_folder(context.state, &AppState::state_directory);
     if (!folder) return std::unexpected(folder.error());
     if (folder->directory.empty()) return std::vector<UploadRecordEntry>{};
     std::vector<UploadRecordEntry> entries = read_upload_record(folder->directory, folder->account);
@@ -109,7 +93,7 @@ Result<std::vector<UploadRecordEntry>> upload_history(AppContext& context, std::
 }
 
 Result<void> clear_upload_history(AppContext& context) {
-    const Result<SignedInFolder> folder = signed_in_folder(context);
+    const Result<SignedInFolder> folder = signed_in_folder(context.state, &AppState::state_directory);
     if (!folder) return std::unexpected(folder.error());
     if (folder->directory.empty()) return {};
     return forget_upload_record(folder->directory);
