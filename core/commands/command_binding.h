@@ -66,6 +66,21 @@ struct ArgumentDecoder<std::vector<std::string>> {
     }
 };
 
+// An object whose keys are data rather than a fixed set of arguments (the
+// settings to change): the command reads them itself.
+struct JsonObject {
+    Json value;
+};
+
+template <>
+struct ArgumentDecoder<JsonObject> {
+    static constexpr std::string_view kTypeName = "an object";
+    static std::optional<JsonObject> decode(const Json& value) {
+        if (!value.is_object()) return std::nullopt;
+        return JsonObject{value};
+    }
+};
+
 template <typename T>
 struct is_optional : std::false_type {};
 template <typename T>

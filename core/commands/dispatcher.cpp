@@ -11,6 +11,7 @@
 #include "commands/graphs.h"
 #include "commands/opened_files.h"
 #include "commands/pending_uploads.h"
+#include "commands/settings.h"
 #include "commands/show_in_folder.h"
 #include "commands/upload.h"
 #include "commands/upload_history.h"
@@ -43,6 +44,9 @@ CommandTable standard_commands() {
         {"upload_history", bind("upload_history", {"limit", "onlyFailed", "search"}, &commands::upload_history)},
         {"clear_upload_history", bind("clear_upload_history", {}, &commands::clear_upload_history)},
         {"show_in_folder", bind("show_in_folder", {"path"}, &commands::show_in_folder)},
+        // The signed-in account's settings, which only the core writes.
+        {"get_settings", bind("get_settings", {}, &commands::get_settings)},
+        {"update_settings", bind("update_settings", {"changes"}, &commands::update_settings)},
     };
 }
 

@@ -51,8 +51,12 @@ struct AppState {
     KeptGraphs kept_graphs;
     // The per-user folder beside the log; empty keeps nothing on disk.
     std::filesystem::path state_directory;
-    // The per-user folder of settings.json; empty keeps no settings.
+    // The per-user folder of settings.json; empty: the defaults, and no
+    // change can be kept.
     std::filesystem::path config_directory;
+    // Set once this run found settings.json unreadable and set it aside:
+    // every settings answer of the run says so, for whichever view opens.
+    bool settings_set_aside = false;
     // How many sign-outs this run has seen: a sign-in or a restore that was
     // under way when one came can tell, and does not bring the session back.
     std::uint64_t sign_outs = 0;

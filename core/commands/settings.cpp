@@ -1,0 +1,86 @@
+#include "commands/settings.h"
+
+#include "commands/auth.h"
+#include "commands/signed_in_account.h"
+
+namespace corvane::commands {
+namespace {
+
+AppError not_a_setting(const std::string& key) {
+    return AppError::validation("There is no setting named \"" + key + "\".", key);
+}
+
+Result<bool> setting_flag(const std::string& key, const Json& value) {
+    if (!value.is_boolean()) return std::unexpected(AppError::validation("The setting \"" + key + "\" must be true or false.", key));
+    return value.get<bool>();
+}
+
+Result<std::vector<WatchedFolder>> setting_folders(const std::string& key, const Json& value) {
+    std::optional<std::vector<WatchedFolder>> folders = watched_folders_from(value);
+    if (!folders) {
+        return std::unexpected(AppError::validation(
+            "The setting \"" + key + "\" must be a list of folders, each with an absolute \"path\" and a \"graphId\".",
+            key));
+    }
+    return *std::move(folders);
+}
+
+Result<SettingsChange> settings_change_from(const Json& changes) {
+    SettingsChange change;
+    for (const auto& [key, value] : changes.items()) {
+        if (key == kWatchedFoldersKey) {
+            auto folders = setting_folders(key, value);
+            if (!folders) return std::unexpected(folders.error());
+            change.watched_folders = *std::move(folders);
+        } else if (key == kKeepRunningInTrayKey || key == kStartAtLoginKey) {
+            const Result<bool> flag = setting_flag(key, value);
+            if (!flag) return std::unexpected(flag.error());
+            (key == kStartAtLoginKey ? change.start_at_login : change.keep_running_in_tray) = *flag;
+        } else {
+            return std::unexpected(not_a_setting(key));
+        }
+    }
+    return change;
+}
+
+// Once a read of this run has set the file aside, every answer says so.
+Result<SettingsAnswer> answer_from(AppContext& context, SettingsRead read) {
+    const auto set_aside = context.state.with([found_now = read.set_aside](AppState& state) {
+        state.settings_set_aside = state.settings_set_aside || found_now;
+        return state.settings_set_aside;
+    });
+    if (!set_aside) return std::unexpected(set_aside.error());
+    return SettingsAnswer{std::move(read.settings), *set_aside};
+}
+
+}  // namespace
+
+void to_json(Json& json, const SettingsAnswer& answer) {
+    json = Json(answer.settings);
+    if (answer.set_aside) json["setAside"] = true;
+}
+
+Result<SettingsAnswer> get_settings(AppContext& context) {
+    const Result<SignedInFolder> owner = signed_in_folder(context.state, &AppState::config_directory);
+    if (!owner) return std::unexpected(owner.error());
+    if (owner->directory.empty()) return answer_from(context, SettingsRead{});
+    Result<SettingsRead> read = read_account_settings(owner->directory, owner->account);
+    if (!read) return std::unexpected(read.error());
+    return answer_from(context, *std::move(read));
+}
+
+Result<SettingsAnswer> update_settings(AppContext& context, binding::JsonObject changes) {
+    const Result<SignedInFolder> owner = signed_in_folder(context.state, &AppState::config_directory);
+    if (!owner) return std::unexpected(owner.error());
+    const Result<SettingsChange> change = settings_change_from(changes.value);
+    if (!change) return std::unexpected(change.error());
+    if (owner->directory.empty()) return std::unexpected(AppError::internal("There is no folder to keep settings in."));
+    Result<std::optional<SettingsRead>> changed = change_account_settings(
+        owner->directory, owner->account, *change, while_signed_in_as(context.state, owner->account));
+    if (!changed) return std::unexpected(changed.error());
+    // Signed out meanwhile: the change was that account's, and it has gone.
+    if (!*changed) return std::unexpected(sign_in_again());
+    return answer_from(context, **std::move(changed));
+}
+
+}  // namespace corvane::commands

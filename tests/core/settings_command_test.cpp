@@ -1,0 +1,195 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <sstream>
+
+#include "commands/auth.h"
+#include "commands/dispatcher.h"
+#include "commands/settings.h"
+#include "fake_app_handle.h"
+#include "memory_credential_store.h"
+#include "scratch_directory.h"
+#include "test_http_server.h"
+#include "test_state.h"
+
+namespace corvane {
+namespace {
+
+namespace fs = std::filesystem;
+
+Session session_of(std::string account) { return Session{"access", "refresh", "a@b.c", std::move(account), 4'000'000'000}; }
+
+// A signed-in account whose config and state folders are scratch ones, with
+// a backend that lets it sign out.
+class SettingsCommands : public ::testing::Test {
+protected:
+    SettingsCommands() {
+        (void)state.with([this](AppState& s) {
+            s.config_directory = config;
+            s.state_directory = fs::path(scratch.path()) / "state";
+        });
+    }
+
+    Result<commands::SettingsAnswer> update(Json changes) {
+        return commands::update_settings(context, binding::JsonObject{std::move(changes)});
+    }
+
+    Json settings_json() {
+        const Result<commands::SettingsAnswer> answer = commands::get_settings(context);
+        EXPECT_TRUE(answer);
+        return answer ? Json(*answer) : Json();
+    }
+
+    void sign_in_as(std::string account) {
+        ASSERT_TRUE(state.with([&account](AppState& s) { s.session = session_of(std::move(account)); }));
+    }
+
+    std::string kept_text() const {
+        std::ifstream in(config / "settings.json", std::ios::binary);
+        std::ostringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+
+    testing::ScratchDirectory scratch;
+    const fs::path config = fs::path(scratch.path()) / "config";
+    testing::TestHttpServer backend;
+    SharedState state{testing::state_for_backend(backend.base_url(), {}, session_of("u1"))};
+    testing::FakeAppHandle app;
+    Runtime runtime;
+    testing::MemoryCredentialStore credentials;
+    AppContext context{state, app, runtime, credentials};
+};
+
+struct RefusedChange {
+    Json changes;
+    AppError error;
+};
+
+// Every key is checked before anything is written: a change holding one good
+// key and one bad leaves the file as it was.
+TEST_F(SettingsCommands, AChangeThatIsNotASettingOfTheRightKindIsRefusedNamingItsKey) {
+    const std::string folders_message =
+        R"(The setting "watchedFolders" must be a list of folders, each with an absolute "path" and a "graphId".)";
+    const AppError bad_folders = AppError::validation(folders_message, "watchedFolders");
+    const auto bad_flag = [](const char* key) {
+        return AppError::validation("The setting \"" + std::string(key) + "\" must be true or false.", key);
+    };
+    const RefusedChange cases[] = {
+        {{{"startAtLogin", true}, {"theme", "dark"}},
+         AppError::validation(R"(There is no setting named "theme".)", "theme")},
+        {{{"StartAtLogin", true}}, AppError::validation(R"(There is no setting named "StartAtLogin".)", "StartAtLogin")},
+        {{{"keepRunningInTray", "true"}}, bad_flag("keepRunningInTray")},
+        {{{"keepRunningInTray", 1}}, bad_flag("keepRunningInTray")},
+        {{{"startAtLogin", nullptr}, {"keepRunningInTray", true}}, bad_flag("startAtLogin")},
+        {{{"watchedFolders", {{"path", "/a"}, {"graphId", "g"}}}}, bad_folders},
+        {{{"watchedFolders", nullptr}}, bad_folders},
+        {{{"watchedFolders", Json::array({Json{{"path", "/a"}}})}}, bad_folders},
+        {{{"watchedFolders", Json::array({Json{{"graphId", "g"}}})}}, bad_folders},
+        {{{"watchedFolders", Json::array({Json{{"path", 3}, {"graphId", "g"}}})}}, bad_folders},
+        {{{"watchedFolders", Json::array({Json{{"path", "/a"}, {"graphId", 7}}})}}, bad_folders},
+        {{{"watchedFolders", Json::array({Json{{"path", "/a"}, {"graphId", ""}}})}}, bad_folders},
+        {{{"watchedFolders", Json::array({Json{{"path", "Documents/Scans"}, {"graphId", "g"}}})}}, bad_folders},
+        {{{"watchedFolders", Json::array({Json{{"path", ""}, {"graphId", "g"}}})}}, bad_folders},
+        {{{"watchedFolders", Json::array({Json{{"path", std::string("/a\0b", 4)}, {"graphId", "g"}}})}}, bad_folders},
+        {{{"watchedFolders", Json::array({Json{{"path", "/a"}, {"graphId", "g"}, {"recursive", true}}})}},
+         bad_folders},
+        {{{"watchedFolders", Json::array({Json{{"path", "/a"}, {"graphId", "g"}}, "/b"})}}, bad_folders},
+    };
+    ASSERT_TRUE(update({{"watchedFolders", Json::array({Json{{"path", "/home/a/Scans"}, {"graphId", "g1"}}})}}));
+    const std::string before = kept_text();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.changes.dump());
+        EXPECT_EQ(update(c.changes), std::unexpected(c.error));
+        EXPECT_EQ(kept_text(), before);
+    }
+}
+
+TEST_F(SettingsCommands, OnlyTheKeysGivenChange) {
+    EXPECT_EQ(settings_json(), Json::parse(R"({"watchedFolders": [], "keepRunningInTray": false, "startAtLogin": false})"));
+
+    const Json folders = Json::parse(R"([{"path": "/home/a/Scans", "graphId": "g1"}, {"path": "/srv/in", "graphId": "g2"}])");
+    ASSERT_TRUE(update({{"watchedFolders", folders}, {"startAtLogin", true}}));
+    const Result<commands::SettingsAnswer> answer = update({{"keepRunningInTray", true}});
+    ASSERT_TRUE(answer);
+
+    const Json expected{{"watchedFolders", folders}, {"keepRunningInTray", true}, {"startAtLogin", true}};
+    EXPECT_EQ(Json(*answer), expected);
+    EXPECT_EQ(settings_json(), expected);
+    ASSERT_TRUE(update(Json::object()));
+    EXPECT_EQ(settings_json(), expected) << "an empty change changes nothing";
+}
+
+// Settings are the account's preferences, not its work: a sign-out keeps
+// them, and another account never sees them.
+TEST_F(SettingsCommands, EachAccountFindsItsOwnSettingsAfterSignOuts) {
+    const Json scans = Json::parse(R"([{"path": "/home/a/Scans", "graphId": "g1"}])");
+    ASSERT_TRUE(update({{"watchedFolders", scans}}));
+
+    ASSERT_TRUE(commands::logout(context));
+    sign_in_as("u2");
+    EXPECT_EQ(settings_json()["watchedFolders"], Json::array());
+    ASSERT_TRUE(update({{"startAtLogin", true}}));
+
+    ASSERT_TRUE(commands::logout(context));
+    sign_in_as("u1");
+    EXPECT_EQ(settings_json(), (Json{{"watchedFolders", scans}, {"keepRunningInTray", false}, {"startAtLogin", false}}));
+}
+
+TEST_F(SettingsCommands, SignedOutNeitherReadsNorChanges) {
+    ASSERT_TRUE(update({{"startAtLogin", true}}));
+    const std::string before = kept_text();
+    ASSERT_TRUE(commands::logout(context));
+
+    EXPECT_EQ(commands::get_settings(context), std::unexpected(commands::sign_in_again()));
+    EXPECT_EQ(update({{"startAtLogin", false}}), std::unexpected(commands::sign_in_again()));
+    EXPECT_EQ(update({{"notASetting", false}}), std::unexpected(commands::sign_in_again()))
+        << "the sign-in is asked for before the change is judged";
+    EXPECT_EQ(kept_text(), before);
+}
+
+// The view may open long after the read that found the file unreadable (the
+// tray asked first, say): the whole run's answers tell of it, the next
+// run's do not.
+TEST_F(SettingsCommands, EveryAnswerOfTheRunThatSetTheFileAsideSaysSo) {
+    fs::create_directories(config);
+    std::ofstream(config / "settings.json") << "{\"version\": 1, \"accounts\": {\"u1\": {\"startAtLogin\": tru";
+
+    const Json defaults_set_aside{
+        {"watchedFolders", Json::array()}, {"keepRunningInTray", false}, {"startAtLogin", false}, {"setAside", true}};
+    EXPECT_EQ(settings_json(), defaults_set_aside);
+    EXPECT_EQ(settings_json(), defaults_set_aside);
+    const Result<commands::SettingsAnswer> changed = update({{"startAtLogin", true}});
+    ASSERT_TRUE(changed);
+    EXPECT_TRUE(Json(*changed)["setAside"]);
+
+    SharedState next_run{testing::state_for_backend(backend.base_url(), {}, session_of("u1"))};
+    ASSERT_TRUE(next_run.with([this](AppState& s) { s.config_directory = config; }));
+    AppContext next_context{next_run, app, runtime, credentials};
+    EXPECT_EQ(Json(commands::get_settings(next_context).value()),
+              (Json{{"watchedFolders", Json::array()}, {"keepRunningInTray", false}, {"startAtLogin", true}}));
+}
+
+// The page reaches both through the dispatcher; `changes` itself must be an
+// object before any key is looked at.
+TEST_F(SettingsCommands, AreCommandsOfTheDispatcher) {
+    Dispatcher dispatcher(context);
+    const auto call = [&dispatcher](std::string_view name, Json args) {
+        std::promise<Reply> replied;
+        EXPECT_TRUE(dispatcher.call(name, std::move(args), [&replied](Reply reply) { replied.set_value(std::move(reply)); }));
+        return replied.get_future().get();
+    };
+    EXPECT_EQ(call("update_settings", {{"changes", {{"keepRunningInTray", true}}}}),
+              Reply(Json{{"watchedFolders", Json::array()}, {"keepRunningInTray", true}, {"startAtLogin", false}}));
+    EXPECT_EQ(call("get_settings", Json::object()),
+              Reply(Json{{"watchedFolders", Json::array()}, {"keepRunningInTray", true}, {"startAtLogin", false}}));
+    EXPECT_EQ(call("update_settings", Json::object()), Reply(Rejection{"Command update_settings is missing the argument changes."}));
+    EXPECT_EQ(call("update_settings", {{"changes", Json::array()}}),
+              Reply(Rejection{"Command update_settings needs the argument changes to be an object."}));
+}
+
+}  // namespace
+}  // namespace corvane
