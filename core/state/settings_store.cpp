@@ -86,12 +86,11 @@ Result<SettingsDocument> load_settings_document(const std::filesystem::path& dir
     if (std::filesystem::symlink_status(file, error).type() == std::filesystem::file_type::not_found) {
         return SettingsDocument{empty_settings_document()};
     }
+    // One that cannot even be opened reads as no text, and goes aside too.
     std::ifstream in(file, std::ios::binary);
     std::ostringstream text;
-    if (in) text << in.rdbuf();
-    if (in) {
-        if (std::optional<Json> document = settings_document_from(text.str())) return SettingsDocument{*document};
-    }
+    text << in.rdbuf();
+    if (std::optional<Json> document = settings_document_from(text.str())) return SettingsDocument{*document};
     std::filesystem::rename(file, directory / kSetAsideSettingsFileName, error);
     if (error) {
         log::warn("settings_unreadable_not_set_aside", {{"message", error.message()}});
