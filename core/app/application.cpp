@@ -14,7 +14,8 @@ Application::Application(AppHandle& app, const CredentialStore& credentials, App
     // Unpacked copies of the user's documents are only needed for the uploads
     // made from them, and the temporary folder often lives in memory.
     runtime_.spawn([] { zip::remove_stale_output_folders(std::chrono::system_clock::now()); });
-    const auto folders = state_.with([](AppState& state) { return std::pair{state.state_directory, state.config_directory}; });
+    const auto folders =
+        state_.with([](AppState& state) { return std::pair{state.state_directory, state.config_directory}; });
     if (!folders) return;
     if (!folders->first.empty()) {
         runtime_.spawn([directory = folders->first] {

@@ -11,7 +11,9 @@ AppError not_a_setting(const std::string& key) {
 }
 
 Result<bool> setting_flag(const std::string& key, const Json& value) {
-    if (!value.is_boolean()) return std::unexpected(AppError::validation("The setting \"" + key + "\" must be true or false.", key));
+    if (!value.is_boolean()) {
+        return std::unexpected(AppError::validation("The setting \"" + key + "\" must be true or false.", key));
+    }
     return value.get<bool>();
 }
 
