@@ -8,13 +8,13 @@
 #include <cerrno>
 #include <memory>
 
+#include "errors/last_error.h"
+
 namespace corvane {
 namespace {
 
 constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
 constexpr mode_t kPrivateFolderMode = 0700;
-
-std::error_code last_error() { return {errno, std::generic_category()}; }
 
 struct CloseDirectoryStream {
     void operator()(DIR* stream) const { ::closedir(stream); }

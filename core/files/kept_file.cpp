@@ -6,14 +6,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "errors/last_error.h"
 #include "files/directory.h"
 #include "files/unique_fd.h"
 #include "log/log.h"
 
 namespace corvane {
 namespace {
-
-std::error_code last_error() { return {errno, std::generic_category()}; }
 
 std::expected<void, std::error_code> make_folder(const std::filesystem::path& directory) {
     std::error_code error;

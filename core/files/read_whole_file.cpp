@@ -12,13 +12,12 @@
 #include <utility>
 
 #include "errors/conversions.h"
+#include "errors/last_error.h"
 #include "files/unique_fd.h"
 #include "platform/memory_mapping.h"
 
 namespace corvane {
 namespace {
-
-std::error_code last_error() { return {errno, std::generic_category()}; }
 
 // A small file's bytes come from the heap, which hands the same memory back
 // file after file. A fresh mapping would cost a page fault per page to fill

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <utility>
 
+#include "errors/last_error.h"
 #include "files/unique_fd.h"
 #include "platform/descriptors.h"
 
@@ -17,8 +18,6 @@ extern char** environ;
 
 namespace corvane {
 namespace {
-
-std::error_code last_error() { return {errno, std::generic_category()}; }
 
 struct Channel {
     UniqueFd parent_end;

@@ -6,12 +6,9 @@
 
 #include <cerrno>
 
+#include "errors/last_error.h"
+
 namespace corvane::zip {
-namespace {
-
-std::error_code last_error() { return {errno, std::generic_category()}; }
-
-}  // namespace
 
 std::expected<ArchiveFile, std::error_code> ArchiveFile::open(const LocalPath& path) {
     // Opening a pipe for reading waits for a writer unless told not to; on a

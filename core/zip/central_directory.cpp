@@ -6,14 +6,11 @@
 
 #include "zip/little_endian.h"
 #include "zip/range_reader.h"
+#include "zip/record_signatures.h"
 
 namespace corvane::zip {
 namespace {
 
-constexpr std::uint32_t kEndOfDirectorySignature = 0x06054b50;
-constexpr std::uint32_t kZip64EndOfDirectorySignature = 0x06064b50;
-constexpr std::uint32_t kZip64LocatorSignature = 0x07064b50;
-constexpr std::uint32_t kDirectoryRecordSignature = 0x02014b50;
 constexpr std::size_t kEndOfDirectorySize = 22;
 constexpr std::size_t kZip64LocatorSize = 20;
 constexpr std::size_t kZip64EndOfDirectorySize = 56;

@@ -7,12 +7,12 @@
 #include "zip/little_endian.h"
 #include "zip/lzma_entry_data.h"
 #include "zip/range_reader.h"
+#include "zip/record_signatures.h"
 #include "zip/verified_entry_data.h"
 
 namespace corvane::zip {
 namespace {
 
-constexpr std::uint32_t kLocalHeaderSignature = 0x04034b50;
 constexpr std::size_t kLocalHeaderSize = 30;
 
 enum Method : std::uint16_t {

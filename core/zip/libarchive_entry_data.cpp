@@ -5,10 +5,11 @@
 
 #include <cstdint>
 
+#include "zip/record_signatures.h"
+
 namespace corvane::zip {
 namespace {
 
-constexpr std::uint32_t kLocalHeaderSignature = 0x04034b50;
 constexpr std::uint16_t kDataDescriptorFlag = 0x0008;
 constexpr std::uint64_t kZip64Marker = 0xFFFFFFFF;
 

@@ -31,8 +31,6 @@ ChaosSettings chaos_whose_first_upload_meets(FaultKind kind) {
     }
 }
 
-std::size_t discard(char*, std::size_t size, std::size_t count, void*) { return size * count; }
-
 struct Answer {
     CURLcode transfer = CURLE_OK;
     long status = 0;
@@ -50,7 +48,7 @@ Answer upload_through_curl(const RunningDevServer& server, const std::string& ac
     curl_easy_setopt(easy.get(), CURLOPT_HTTPHEADER, headers);
     curl_easy_setopt(easy.get(), CURLOPT_POSTFIELDS, body.c_str());
     curl_easy_setopt(easy.get(), CURLOPT_POSTFIELDSIZE, static_cast<long>(body.size()));
-    curl_easy_setopt(easy.get(), CURLOPT_WRITEFUNCTION, &discard);
+    curl_easy_setopt(easy.get(), CURLOPT_WRITEFUNCTION, &discard_curl_body);
     const auto started = std::chrono::steady_clock::now();
     Answer answer{.transfer = curl_easy_perform(easy.get())};
     answer.took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);

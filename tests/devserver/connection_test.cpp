@@ -8,8 +8,6 @@
 namespace corvane::testing {
 namespace {
 
-std::size_t discard(char*, std::size_t size, std::size_t count, void*) { return size * count; }
-
 // A client that sends file after file keeps one connection: the server never
 // closes it after a handful of requests.
 TEST(DevServerConnections, OneConnectionServesRequestAfterRequest) {
@@ -17,7 +15,7 @@ TEST(DevServerConnections, OneConnectionServesRequestAfterRequest) {
     const std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> easy(curl_easy_init(), &curl_easy_cleanup);
     const std::string url = server.base_url() + "/api/v1/graphs";
     curl_easy_setopt(easy.get(), CURLOPT_URL, url.c_str());
-    curl_easy_setopt(easy.get(), CURLOPT_WRITEFUNCTION, &discard);
+    curl_easy_setopt(easy.get(), CURLOPT_WRITEFUNCTION, &discard_curl_body);
 
     long connections = 0;
     for (int request = 0; request < 50; ++request) {

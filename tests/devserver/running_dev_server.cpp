@@ -94,4 +94,6 @@ httplib::Result post_upload(httplib::Client& client, const std::string& route, c
                                                      multipart_content_type());
 }
 
+std::size_t discard_curl_body(char*, std::size_t size, std::size_t count, void*) { return size * count; }
+
 }  // namespace corvane::testing

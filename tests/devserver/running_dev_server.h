@@ -3,6 +3,7 @@
 #include <httplib.h>
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -70,5 +71,8 @@ httplib::Result post_upload(httplib::Client& client, const std::string& route, c
 // Without X-Graph-Id.
 httplib::Result post_upload(httplib::Client& client, const std::string& route, const std::string& access_token,
                             const UploadForm& form);
+
+// A curl write callback for tests that read the status, not the body.
+std::size_t discard_curl_body(char* data, std::size_t size, std::size_t count, void* context);
 
 }  // namespace corvane::testing

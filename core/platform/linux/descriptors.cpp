@@ -6,14 +6,10 @@
 #include <unistd.h>
 
 #include <array>
-#include <cerrno>
+
+#include "errors/last_error.h"
 
 namespace corvane::platform {
-namespace {
-
-std::error_code last_error() { return {errno, std::generic_category()}; }
-
-}  // namespace
 
 std::expected<DescriptorPair, std::error_code> pipe_closed_on_exec() {
     std::array<int, 2> fds{};

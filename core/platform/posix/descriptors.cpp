@@ -9,12 +9,11 @@
 #include <unistd.h>
 
 #include <array>
-#include <cerrno>
+
+#include "errors/last_error.h"
 
 namespace corvane::platform {
 namespace {
-
-std::error_code last_error() { return {errno, std::generic_category()}; }
 
 UniqueFd closed_on_exec(int fd) {
     UniqueFd owned(fd);
