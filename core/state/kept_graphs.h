@@ -25,6 +25,12 @@ struct KeptGraphs {
     // can leave.
     std::set<std::string, std::less<>> listed;
 
+    // A file sent to a graph its front end named is kept for that graph
+    // while it is on the list, so that a save naming no graph for it agrees.
+    void keep_if_listed(const std::string& path, KeptGraph graph) {
+        if (listed.contains(path)) by_path.insert_or_assign(path, std::move(graph));
+    }
+
     void forget() {
         by_path.clear();
         listed.clear();
