@@ -56,7 +56,7 @@ struct UploadPlan {
 };
 
 // The graph the front end bound the file to, else the one kept for it or
-// the active one. None when neither is known.
+// the active one; a Graph error when there is none to use.
 Result<Graph> destination_of(AppState& state, const std::string& file_path,
                              const std::optional<std::string>& graph_id) {
     if (!graph_id) {
