@@ -84,7 +84,7 @@ void keep_graphs_of_listed(KeptGraphs& kept, const std::vector<PendingUpload>& u
     std::set<std::string, std::less<>> listed;
     for (const PendingUpload& upload : uploads) listed.insert(upload.file_path);
     std::erase_if(kept.by_path, [&](const auto& entry) {
-        return kept.listed.contains(entry.first) && !listed.contains(entry.first);
+        return kept.listed.contains(entry.first) && !listed.contains(entry.first) && !kept.failed.contains(entry.first);
     });
     kept.listed = std::move(listed);
 }

@@ -99,6 +99,10 @@ Result<UploadPlan> plan_upload(AppContext& context, const std::string& file_path
 // sign in again.
 bool ends_the_file(const AppError& error) { return error.kind() != AppError::Kind::Auth; }
 
+void note_kept_upload_ended(AppContext& context, const std::string& file_path, bool failed) {
+    (void)context.state.with([&](AppState& state) { state.kept_graphs.upload_ended(file_path, failed); });
+}
+
 }  // namespace
 
 asio::awaitable<Result<UploadResult>> upload_file(AppContext& context, CallOrder order, std::string file_path,
@@ -153,13 +157,18 @@ asio::awaitable<Result<UploadResult>> upload_file(AppContext& context, CallOrder
     // answer is reported like any other.
     if (!outcome && outcome.error().kind() == AppError::Kind::Cancelled) {
         recording.cancelled();
+        note_kept_upload_ended(context, file_path, false);
         co_return report_cancelled(name, file_path);
     }
     if (!outcome) {
-        if (ends_the_file(outcome.error())) recording.failed(outcome.error());
+        if (ends_the_file(outcome.error())) {
+            recording.failed(outcome.error());
+            note_kept_upload_ended(context, file_path, true);
+        }
         co_return report_failure(context, name, std::move(outcome).error());
     }
     recording.sent(*outcome);
+    note_kept_upload_ended(context, file_path, false);
     if (outcome->already_in) {
         // Nothing went out: the row says where the file is, not that it was sent.
         log::info("upload_skipped_already_sent", {{"filename", name}, {"graph_id", outcome->graph_id}});

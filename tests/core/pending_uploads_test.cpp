@@ -429,6 +429,25 @@ TEST_F(KeptGraphTest, ASaveMadeBeforeARestoreLeavesTheGraphOfAFreshCopyAlone) {
     EXPECT_EQ(backend.requests().back().header("X-Graph-Id"), "g-research");
 }
 
+// The page keeps no failed file on the list, yet Retry failed sends it again
+// without naming a graph, as it never knew the one kept for it.
+TEST_F(KeptGraphTest, AResumedFileThatFailedIsRetriedIntoItsGraphAndOnceSentLeavesIt) {
+    NextStart resuming(backend.base_url(), folder, app, runtime, credentials);
+    const auto restored = commands::restore_pending_uploads(resuming.context(), std::nullopt);
+    ASSERT_TRUE(restored);
+    ASSERT_TRUE(commands::save_pending_uploads(resuming.context(), *restored));
+    backend.on_post("/api/v1/files/upload", testing::respond_status(415));
+    ASSERT_FALSE(upload(resuming.context(), kept));
+    ASSERT_TRUE(commands::save_pending_uploads(resuming.context(), {}));
+
+    backend.on_post("/api/v1/files/upload", testing::respond_json(201, R"({"file_id":"f1"})"));
+    ASSERT_TRUE(upload(resuming.context(), kept));
+    EXPECT_EQ(backend.requests().back().header("X-Graph-Id"), "g-research");
+
+    ASSERT_TRUE(upload(resuming.context(), kept));
+    EXPECT_EQ(backend.requests().back().header("X-Graph-Id"), "g-work") << "sent, it went where this run's choice says";
+}
+
 // Discarded, the offer's file is the person's to drop again like any other.
 TEST_F(KeptGraphTest, AFileDroppedAgainAfterItsOfferWasDiscardedGoesWhereThisRunsChoiceSays) {
     NextStart next(backend.base_url(), folder, app, runtime, credentials);
