@@ -126,15 +126,20 @@ describe('a file goes into the graph shown when it was dropped', () => {
     assert.deepEqual(await uploadGraphs(driver), [[A, 'g-personal'], [A, 'g-research']]);
   });
 
-  test('resumed files name no graph: the core sends each where it was kept for', async () => {
+  test('resumed files name no graph, retried either: the core sends each where it was kept for', async () => {
+    const OLD_TWO = '/old/two.pdf';
     const driver = await openSignedIn({
-      answers: { load_pending_uploads: [{ ok: [OLD] }], restore_pending_uploads: [{ ok: [OLD] }] },
+      answers: { load_pending_uploads: [{ ok: [OLD, OLD_TWO] }], restore_pending_uploads: [{ ok: [OLD, OLD_TWO] }] },
+      uploads: { [OLD_TWO]: [{ err: NOT_SUPPORTED }, { ok: {} }] },
     });
     await chooseGraph(driver, 'g-research');
     await driver.click('#resume-uploads');
+    await driver.click('#retry-failed');
     const calls = await driver.calls('upload_file');
-    assert.deepEqual(calls.map((call) => call.args), [{ filePath: OLD, windowVisible: true, skipAlreadySent: true }]);
-    assert.deepEqual(await notifications(driver), ['1 file uploaded'], 'the page cannot name where they went');
+    assert.deepEqual(calls.map((call) => call.args), [OLD, OLD_TWO, OLD_TWO].map((filePath) => ({
+      filePath, windowVisible: true, skipAlreadySent: true,
+    })));
+    assert.deepEqual(await notifications(driver), ['1 uploaded, 1 failed', '1 file uploaded'], 'the page cannot name where they went');
   });
 
   test('files dropped while signed out go into the graph shown once the next sign-in opens the workspace', async () => {
