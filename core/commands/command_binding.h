@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <expected>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -78,6 +79,21 @@ struct ArgumentDecoder<JsonObject> {
     static std::optional<JsonObject> decode(const Json& value) {
         if (!value.is_object()) return std::nullopt;
         return JsonObject{value};
+    }
+};
+
+// Names to texts, such as each kept path's graph.
+template <>
+struct ArgumentDecoder<std::map<std::string, std::string>> {
+    static constexpr std::string_view kTypeName = "an object of strings";
+    static std::optional<std::map<std::string, std::string>> decode(const Json& value) {
+        if (!value.is_object()) return std::nullopt;
+        std::map<std::string, std::string> items;
+        for (const auto& [key, item] : value.items()) {
+            if (!item.is_string()) return std::nullopt;
+            items.emplace(key, item.get<std::string>());
+        }
+        return items;
     }
 };
 

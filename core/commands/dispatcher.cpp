@@ -29,13 +29,14 @@ CommandTable standard_commands() {
         {"get_active_graph", bind("get_active_graph", {}, &commands::get_active_graph)},
         {"set_active_graph", bind("set_active_graph", {"graphId"}, &commands::set_active_graph)},
         {"expand_upload_paths", bind("expand_upload_paths", {"paths"}, &commands::expand_upload_paths)},
-        {"upload_file", bind("upload_file", {"filePath", "windowVisible", "skipAlreadySent"}, &commands::upload_file)},
+        {"upload_file",
+         bind("upload_file", {"filePath", "windowVisible", "skipAlreadySent", "graphId"}, &commands::upload_file)},
         {"drain_opened_files", bind("drain_opened_files", {}, &commands::drain_opened_files)},
         // Beside the ten: what the page needs to stop an upload, to keep its
         // list of files to send across a restart, to tell of a batch that
         // ended out of sight, and to show a batch's bytes from its start.
         {"cancel_upload", bind("cancel_upload", {"filePath"}, &commands::cancel_upload)},
-        {"save_pending_uploads", bind("save_pending_uploads", {"paths"}, &commands::save_pending_uploads)},
+        {"save_pending_uploads", bind("save_pending_uploads", {"paths", "graphIds"}, &commands::save_pending_uploads)},
         {"load_pending_uploads", bind("load_pending_uploads", {}, &commands::load_pending_uploads)},
         {"restore_pending_uploads", bind("restore_pending_uploads", {"paths"}, &commands::restore_pending_uploads)},
         {"notify_batch_finished", bind("notify_batch_finished", {"message"}, &commands::notify_batch_finished)},

@@ -69,10 +69,15 @@ Result<void> set_active_graph(AppContext& context, std::string graph_id) {
     return {};
 }
 
+std::optional<Graph> listed_graph(const AppState& state, std::string_view graph_id) {
+    const auto listed = std::ranges::find(state.graphs, graph_id, &Graph::id);
+    if (listed == state.graphs.end()) return std::nullopt;
+    return *listed;
+}
+
 std::optional<Graph> upload_destination(const AppState& state, std::string_view path) {
     if (const auto kept = state.kept_graphs.by_path.find(path); kept != state.kept_graphs.by_path.end()) {
-        const auto listed = std::ranges::find(state.graphs, kept->second.id, &Graph::id);
-        if (listed != state.graphs.end()) return *listed;
+        if (std::optional<Graph> listed = listed_graph(state, kept->second.id)) return listed;
     }
     return state.active_graph;
 }

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "commands/auth.h"
+#include "commands/graphs.h"
 #include "commands/signed_in_account.h"
 #include "files/local_path.h"
 #include "log/log.h"
@@ -57,9 +58,18 @@ void remember_origins(SharedState& state, const std::vector<PendingUpload>& uplo
     });
 }
 
-// A file read back keeps its graph; one dropped in this run is kept for the
-// graph chosen now.
-std::optional<KeptGraph> graph_to_keep(const AppState& state, const std::string& path) {
+// The graph the front end took the file for, by the account's name for it
+// (none when the account no longer lists it: the id is kept all the same, and
+// decides again once the account lists it). Else a file read back keeps its
+// graph, and one dropped in this run is kept for the graph chosen now.
+std::optional<KeptGraph> graph_to_keep(const AppState& state, const std::string& path,
+                                       const std::optional<GraphsOfPaths>& graph_ids) {
+    if (graph_ids) {
+        if (const auto named = graph_ids->find(path); named != graph_ids->end()) {
+            const std::optional<Graph> listed = commands::listed_graph(state, named->second);
+            return KeptGraph{named->second, listed ? listed->label : std::string()};
+        }
+    }
     const auto kept = state.kept_graphs.by_path.find(path);
     if (kept != state.kept_graphs.by_path.end()) return kept->second;
     if (!state.active_graph) return std::nullopt;
@@ -74,7 +84,7 @@ void keep_graphs_of_listed(KeptGraphs& kept, const std::vector<PendingUpload>& u
     std::set<std::string, std::less<>> listed;
     for (const PendingUpload& upload : uploads) listed.insert(upload.file_path);
     std::erase_if(kept.by_path, [&](const auto& entry) {
-        return kept.listed.contains(entry.first) && !listed.contains(entry.first);
+        return kept.listed.contains(entry.first) && !listed.contains(entry.first) && !kept.failed.contains(entry.first);
     });
     kept.listed = std::move(listed);
 }
@@ -108,13 +118,14 @@ FreshCopies unpack_missing_again(AppContext& context, const std::vector<PendingU
 
 }  // namespace
 
-Result<void> save_pending_uploads(AppContext& context, std::vector<std::string> paths) {
-    const auto kept = context.state.with([&paths](AppState& state) -> std::optional<std::pair<AccountFolder, PendingUploadList>> {
+Result<void> save_pending_uploads(AppContext& context, std::vector<std::string> paths,
+                                  std::optional<GraphsOfPaths> graph_ids) {
+    const auto kept = context.state.with([&paths, &graph_ids](AppState& state) -> std::optional<std::pair<AccountFolder, PendingUploadList>> {
         if (!state.session) return std::nullopt;
         PendingUploadList list{state.session->user_id, {}};
         for (std::string& path : paths) {
             const auto origin = state.unpacked_from.find(path);
-            std::optional<KeptGraph> graph = graph_to_keep(state, path);
+            std::optional<KeptGraph> graph = graph_to_keep(state, path, graph_ids);
             list.uploads.push_back(PendingUpload{
                 std::move(path), origin == state.unpacked_from.end() ? std::nullopt : std::optional(origin->second),
                 std::move(graph)});

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <map>
 #include <optional>
 #include <span>
 #include <string>
@@ -13,9 +14,15 @@ namespace corvane::commands {
 // The page's list of files not yet sent, kept on disk for the signed-in
 // account so that a quit, a crash or a reboot does not lose it.
 
+// Paths to the graph each was taken for.
+using GraphsOfPaths = std::map<std::string, std::string>;
+
 // Replaces the kept list with `paths`, in the page's order; an empty list
-// forgets it. Fails with Auth "Please sign in again." when nobody is signed in.
-Result<void> save_pending_uploads(AppContext& context, std::vector<std::string> paths);
+// forgets it. Each path is kept for its graph in `graph_ids`; one it does not
+// name, for the graph it was read back with, else the active one. Fails with
+// Auth "Please sign in again." when nobody is signed in.
+Result<void> save_pending_uploads(AppContext& context, std::vector<std::string> paths,
+                                  std::optional<GraphsOfPaths> graph_ids = std::nullopt);
 
 // The paths the signed-in account left unsent, as kept; empty when there are
 // none, nobody is signed in, or the list is another account's.

@@ -55,9 +55,27 @@ struct UploadPlan {
     std::optional<UploadRecordTarget> record;  // none: nothing is kept on disk
 };
 
+// The graph the front end bound the file to, else the one kept for it or
+// the active one; a Graph error when there is none to use.
+Result<Graph> destination_of(AppState& state, const std::string& file_path,
+                             const std::optional<std::string>& graph_id) {
+    if (!graph_id) {
+        std::optional<Graph> graph = upload_destination(state, file_path);
+        if (!graph) return std::unexpected(AppError::graph("No graph selected."));
+        return *std::move(graph);
+    }
+    std::optional<Graph> graph = listed_graph(state, *graph_id);
+    // Never the active graph instead: the file was meant for another.
+    if (!graph) return std::unexpected(AppError::graph("The selected graph no longer exists."));
+    state.kept_graphs.keep_if_listed(file_path, KeptGraph{graph->id, graph->label});
+    return *std::move(graph);
+}
+
 // Loads the graphs first when the page has not (it may upload before its
-// list arrived), so that the catalogue's choice of active graph applies.
-Result<UploadPlan> plan_upload(AppContext& context, const std::string& file_path) {
+// list arrived), so that the catalogue's choice of active graph applies and
+// a graph the front end named is looked up among the account's.
+Result<UploadPlan> plan_upload(AppContext& context, const std::string& file_path,
+                               const std::optional<std::string>& graph_id) {
     const auto needs_graphs =
         context.state.with([](AppState& state) { return state.graphs.empty() || !state.active_graph; });
     if (!needs_graphs) return std::unexpected(needs_graphs.error());
@@ -65,27 +83,31 @@ Result<UploadPlan> plan_upload(AppContext& context, const std::string& file_path
         if (auto loaded = list_graphs(context); !loaded) return std::unexpected(loaded.error());
     }
 
-    const auto plan = context.state.with([&file_path](AppState& state) -> std::optional<UploadPlan> {
-        const std::optional<Graph> graph = upload_destination(state, file_path);
-        if (!graph) return std::nullopt;
-        std::optional<std::string> graph_id;
-        if (graph->id != "default") graph_id = graph->id;
-        return UploadPlan{backend_connection_of(state), std::move(graph_id),
+    const auto plan = context.state.with([&](AppState& state) -> Result<UploadPlan> {
+        const Result<Graph> graph = destination_of(state, file_path, graph_id);
+        if (!graph) return std::unexpected(graph.error());
+        std::optional<std::string> header_graph;
+        if (graph->id != "default") header_graph = graph->id;
+        return UploadPlan{backend_connection_of(state), std::move(header_graph),
                           upload_record_target_in(state, file_path, *graph)};
     });
     if (!plan) return std::unexpected(plan.error());
-    if (!*plan) return std::unexpected(AppError::graph("No graph selected."));
-    return **plan;
+    return *plan;
 }
 
 // A session that ran out is not the file's failure: it waits for the user to
 // sign in again.
 bool ends_the_file(const AppError& error) { return error.kind() != AppError::Kind::Auth; }
 
+void note_kept_upload_ended(AppContext& context, const std::string& file_path, bool failed) {
+    (void)context.state.with([&](AppState& state) { state.kept_graphs.upload_ended(file_path, failed); });
+}
+
 }  // namespace
 
 asio::awaitable<Result<UploadResult>> upload_file(AppContext& context, CallOrder order, std::string file_path,
-                                                  bool window_visible, std::optional<bool> skip_already_sent) {
+                                                  bool window_visible, std::optional<bool> skip_already_sent,
+                                                  std::optional<std::string> graph_id) {
     const std::string name = command_file_name(file_path);
     if (auto started = emit_status(context, UploadStatusEvent::started(name)); !started) {
         co_return std::unexpected(started.error());
@@ -106,7 +128,7 @@ asio::awaitable<Result<UploadResult>> upload_file(AppContext& context, CallOrder
 
     const Result<Session> session = get_valid_session(context);
     if (!session) co_return std::unexpected(session.error());
-    const Result<UploadPlan> plan = plan_upload(context, file_path);
+    const Result<UploadPlan> plan = plan_upload(context, file_path, graph_id);
     if (!plan) co_return std::unexpected(plan.error());
     UploadRecording recording(context.state, plan->record, skip_already_sent.value_or(false));
     hooks.on_content_read = [&recording](const ContentDigest& content) { return recording.content_read(content); };
@@ -135,13 +157,18 @@ asio::awaitable<Result<UploadResult>> upload_file(AppContext& context, CallOrder
     // answer is reported like any other.
     if (!outcome && outcome.error().kind() == AppError::Kind::Cancelled) {
         recording.cancelled();
+        note_kept_upload_ended(context, file_path, false);
         co_return report_cancelled(name, file_path);
     }
     if (!outcome) {
-        if (ends_the_file(outcome.error())) recording.failed(outcome.error());
+        if (ends_the_file(outcome.error())) {
+            recording.failed(outcome.error());
+            note_kept_upload_ended(context, file_path, true);
+        }
         co_return report_failure(context, name, std::move(outcome).error());
     }
     recording.sent(*outcome);
+    note_kept_upload_ended(context, file_path, false);
     if (outcome->already_in) {
         // Nothing went out: the row says where the file is, not that it was sent.
         log::info("upload_skipped_already_sent", {{"filename", name}, {"graph_id", outcome->graph_id}});

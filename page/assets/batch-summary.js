@@ -2,15 +2,15 @@
 // a user who is looking elsewhere, in a desktop notification.
 import { alreadyInLabel, alreadyInPhrase } from './already-sent.js';
 import { invoke } from './bridge.js';
-import { activeGraphLabel } from './graphs.js';
 import { returnToReadyDropZoneAfter, setDropZone, setFailureStatus, setStatus } from './views.js';
 
 const SUCCESS_DISPLAY_MS = 3000;
 const FAILURE_DISPLAY_MS = 5000;
 
 // outcomes: each file's 'uploaded', 'skipped', 'failed' or 'cancelled'.
-// alreadyIn: the graph's name of each skipped file.
-export function showBatchSummary(total, outcomes, alreadyIn) {
+// alreadyIn: the graph's name of each skipped file. graphName: where the
+// batch was sent, '' when the page cannot name one graph.
+export function showBatchSummary(total, outcomes, alreadyIn, graphName) {
   const count = { uploaded: 0, skipped: 0, failed: 0, cancelled: 0 };
   for (const outcome of outcomes.values()) count[outcome] += 1;
   const { uploaded, skipped, failed, cancelled } = count;
@@ -44,8 +44,7 @@ export function showBatchSummary(total, outcomes, alreadyIn) {
   setDropZone('success', total === 1 ? 'Uploaded' : filesUploaded, 'Processing in Corvane');
   setStatus(filesUploaded);
   returnToReadyDropZoneAfter(SUCCESS_DISPLAY_MS);
-  const graph = activeGraphLabel();
-  notify(graph ? `${filesUploaded} to ${graph}` : filesUploaded);
+  notify(graphName ? `${filesUploaded} to ${graphName}` : filesUploaded);
 }
 
 // A batch that ended well with files already sent. One that sent nothing

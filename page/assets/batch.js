@@ -7,6 +7,8 @@ import { invoke } from './bridge.js';
 import { hideDropActions, setDropActions } from './drop-actions.js';
 import { DueQueue } from './due-queue.js';
 import { errorMessage, normalizeError } from './errors.js';
+import { graphArgument } from './file-graph.js';
+import { graphLabel } from './graphs.js';
 import { baseName } from './paths.js';
 import { pendingUploadsChanged } from './pending-uploads.js';
 import { RunningBatch } from './running-batch.js';
@@ -30,24 +32,47 @@ export function isRetryableUploadError(error) {
 }
 
 // sendAnyway: the user asked for these files whatever was sent before, so
-// the core does not look for an earlier upload of them.
-export function enqueuePaths(paths, { sendAnyway = false } = {}) {
+// the core does not look for an earlier upload of them. graph: where they go
+// (see file-graph.js), by default the graph shown now. A path already
+// waiting keeps the graph it came with.
+export function enqueuePaths(paths, { sendAnyway = false, graph = uiState.activeGraphId } = {}) {
   for (const path of paths) {
-    uiState.queuedPaths.add(path);
+    if (!uiState.queuedPaths.has(path)) uiState.queuedPaths.set(path, graph);
     if (sendAnyway) uiState.sendAnywayPaths.add(path);
   }
   pendingUploadsChanged();
   processQueue();
 }
 
+// Files that arrived while no graph was shown go where the workspace shows
+// once it opens: the first graph the user could see and change.
+export function queuedPathsTakeShownGraph() {
+  for (const [path, graph] of uiState.queuedPaths) {
+    if (graph === null) uiState.queuedPaths.set(path, uiState.activeGraphId);
+  }
+}
+
 export async function processQueue() {
   while (canStartBatch() && uiState.queuedPaths.size > 0) {
-    const paths = [...uiState.queuedPaths];
-    const sendAnyway = uiState.sendAnywayPaths;
-    uiState.queuedPaths.clear();
-    uiState.sendAnywayPaths = new Set();
-    await runBatch(paths, sendAnyway);
+    const { paths, graph } = takeQueuedForOneGraph();
+    const sendAnyway = new Set(paths.filter((path) => uiState.sendAnywayPaths.delete(path)));
+    await runBatch(paths, sendAnyway, graph);
   }
+}
+
+// A batch sends into one graph, so that its summary can name it: the first
+// waiting path's, with the paths after it that share it, in the order they
+// came. The next batch takes the rest.
+function takeQueuedForOneGraph() {
+  const paths = [];
+  let graph;
+  for (const [path, pathGraph] of uiState.queuedPaths) {
+    if (paths.length === 0) graph = pathGraph;
+    else if (pathGraph !== graph) break;
+    paths.push(path);
+  }
+  for (const path of paths) uiState.queuedPaths.delete(path);
+  return { paths, graph };
 }
 
 function canStartBatch() {
@@ -98,6 +123,7 @@ export function dropUploadsForSignOut() {
   uiState.queuedPaths.clear();
   uiState.sendAnywayPaths = new Set();
   uiState.preparingPaths = [];
+  uiState.batchGraph = null;
   uiState.failedPaths = [];
   uiState.skippedPaths = [];
   clearUploadRows();
@@ -114,16 +140,18 @@ export async function runUploadBatch(paths) {
     enqueuePaths(paths);
     return;
   }
-  await runBatch(paths, new Set());
+  await runBatch(paths, new Set(), uiState.activeGraphId);
 }
 
-// sendAnyway: the paths to send whatever was sent before.
-async function runBatch(paths, sendAnyway) {
+// sendAnyway: the paths to send whatever was sent before. graph: where all
+// of them go (see file-graph.js).
+async function runBatch(paths, sendAnyway, graph) {
   // Made before the first wait, so that a sign-out while the files are
   // prepared reaches it too.
   const batch = new RunningBatch(sendAnyway);
   running = batch;
   uiState.uploading = true;
+  uiState.batchGraph = graph;
   uiState.preparingPaths = paths;
   uiState.failedPaths = [];
   uiState.skippedPaths = [];
@@ -163,7 +191,7 @@ async function runBatch(paths, sendAnyway) {
   endBatch();
   uiState.failedPaths = files.filter((path) => outcomes.get(path) === 'failed');
   uiState.skippedPaths = files.filter((path) => outcomes.get(path) === 'skipped');
-  showBatchSummary(files.length, outcomes, batch.alreadyIn);
+  showBatchSummary(files.length, outcomes, batch.alreadyIn, graphLabel(graph));
   setDropActions({ retry: uiState.failedPaths.length > 0, sendAnyway: uiState.skippedPaths.length > 0 });
 }
 
@@ -237,6 +265,7 @@ async function uploadOneByOne(files, batch) {
         filePath: path,
         windowVisible: true,
         skipAlreadySent: !batch.sendAnyway.has(path),
+        ...graphArgument(uiState.batchGraph),
       });
     } catch (error) {
       if (batch.cancelAsked.has(path) || normalizeError(error).type === 'Cancelled') {
@@ -280,10 +309,13 @@ function sendFromLastBatch(paths, options) {
   enqueuePaths(paths, options);
 }
 
+// The failed files were meant for the last batch's graph, whatever the
+// selector shows now.
 export function retryFailed() {
-  sendFromLastBatch(uiState.failedPaths);
+  sendFromLastBatch(uiState.failedPaths, { graph: uiState.batchGraph });
 }
 
+// Sent again on purpose, like a new drop: into the graph shown now.
 export function sendSkippedAnyway() {
   sendFromLastBatch(uiState.skippedPaths, { sendAnyway: true });
 }

@@ -9,8 +9,15 @@ const selector = () => document.getElementById('graph-selector');
 // The graphs' own names, without the selector's mark of the default one.
 const labels = new Map();
 
-export function activeGraphLabel() {
-  return labels.get(uiState.activeGraphId) ?? '';
+// '' for a graph the page does not know by name.
+export function graphLabel(graphId) {
+  return labels.get(graphId) ?? '';
+}
+
+// A sign-out: the choice was the signed-out account's. Files that arrive
+// before the next sign-in wait for that account's choice.
+export function forgetChosenGraph() {
+  uiState.activeGraphId = null;
 }
 
 export async function loadGraphs() {

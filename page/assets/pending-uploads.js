@@ -1,7 +1,9 @@
 // The list of files not yet sent, kept by the core so that a quit, a crash
 // or a reboot does not lose them: what the running batch has still to send,
 // what waits for the next batches, and what was left from last time while
-// the user has not yet said whether to resume it.
+// the user has not yet said whether to resume it. Each file is kept for the
+// graph it goes to, so that the next start sends it there too; the core
+// keeps the graph of a file it read back from the list itself.
 //
 // The list is saved when it changes, one save at a time and at most one
 // every SAVE_INTERVAL_MS: changes that come meanwhile are saved together,
@@ -11,6 +13,7 @@
 // between two saves is noted by the core beside the list, so a crash then
 // does not offer it again either.
 import { invoke } from './bridge.js';
+import { KEPT_GRAPH, graphArgument } from './file-graph.js';
 import { uiState } from './state.js';
 import { isUnfinishedStatus } from './upload-list.js';
 import { startWait } from './wait.js';
@@ -21,19 +24,20 @@ let saving = false;
 let changedSinceSave = false;
 let lastSaveAt = -Infinity;
 let wakeSaver = null;
-// What the core keeps, as last read or saved; null when not known (before
-// the list was read, or after a save or a read that failed).
+// What the core keeps, as last read or saved ({ paths, graphIds }); null
+// when not known (before the list was read, or after a save or a read that
+// failed).
 let lastSaved = null;
 
 // The list the core keeps for the signed-in account; empty when it cannot
 // be read, which leaves nothing to offer and nothing worse.
 export async function loadPendingUploads() {
   try {
-    lastSaved = (await invoke('load_pending_uploads')) ?? [];
+    lastSaved = { paths: (await invoke('load_pending_uploads')) ?? [], graphIds: {} };
   } catch {
     lastSaved = null;
   }
-  return lastSaved ?? [];
+  return lastSaved?.paths ?? [];
 }
 
 export function pendingUploadsChanged() {
@@ -59,12 +63,12 @@ async function saveWhileChanged() {
       continue;
     }
     changedSinceSave = false;
-    const paths = pendingPaths();
-    if (sameList(paths, lastSaved)) continue;
+    const list = pendingList();
+    if (sameList(list, lastSaved)) continue;
     try {
-      lastSaved = paths;
+      lastSaved = list;
       lastSaveAt = Date.now();
-      await invoke('save_pending_uploads', { paths });
+      await invoke('save_pending_uploads', list);
     } catch {
       // Signed out meanwhile, or the state folder is unwritable: the batch
       // goes on all the same, and the next change tries again.
@@ -87,16 +91,28 @@ function nothingPending() {
   return !uiState.uploading && uiState.queuedPaths.size === 0 && uiState.leftFromLastTime.size === 0;
 }
 
-function pendingPaths() {
-  const paths = new Set(uiState.leftFromLastTime);
-  for (const path of uiState.preparingPaths) paths.add(path);
+// The paths in order, and the graph id of each that the page knows (see
+// file-graph.js); a path in two places is kept for the first.
+function pendingList() {
+  const graphs = new Map();
+  const add = (path, graph) => {
+    if (!graphs.has(path)) graphs.set(path, graph);
+  };
+  for (const path of uiState.leftFromLastTime) add(path, KEPT_GRAPH);
+  for (const path of uiState.preparingPaths) add(path, uiState.batchGraph);
   for (const row of uiState.uploadRows.values()) {
-    if (uiState.uploading && isUnfinishedStatus(row.status)) paths.add(row.path);
+    if (uiState.uploading && isUnfinishedStatus(row.status)) add(row.path, uiState.batchGraph);
   }
-  for (const path of uiState.queuedPaths) paths.add(path);
-  return [...paths];
+  for (const [path, graph] of uiState.queuedPaths) add(path, graph);
+  const graphIds = {};
+  for (const [path, graph] of graphs) {
+    const { graphId } = graphArgument(graph);
+    if (graphId !== undefined) graphIds[path] = graphId;
+  }
+  return { paths: [...graphs.keys()], graphIds };
 }
 
-function sameList(paths, other) {
-  return other !== null && paths.length === other.length && paths.every((path, index) => path === other[index]);
+function sameList(list, other) {
+  return other !== null && list.paths.length === other.paths.length
+    && list.paths.every((path, index) => path === other.paths[index] && list.graphIds[path] === other.graphIds[path]);
 }

@@ -4,6 +4,7 @@ import { accountGeneration } from './account.js';
 import { batchesHavePath, enqueuePaths } from './batch.js';
 import { invoke } from './bridge.js';
 import { errorMessage } from './errors.js';
+import { KEPT_GRAPH } from './file-graph.js';
 import { dropLeftFromLastTime, offerLeftFromLastTime } from './left-from-last-time.js';
 import { loadPendingUploads, pendingUploadsChanged } from './pending-uploads.js';
 import { uiState } from './state.js';
@@ -56,7 +57,7 @@ async function resume() {
   // Discarded, or read afresh at a sign-in, while the core restored the files.
   if (uiState.leftFromLastTime !== offer || offer.size === 0) return;
   dropLeftFromLastTime();
-  enqueuePaths(stillToSend(paths ?? [], new Set(asked), offer));
+  enqueuePaths(stillToSend(paths ?? [], new Set(asked), offer), { graph: KEPT_GRAPH });
 }
 
 // The user may have sent files of the offer by hand while the core restored

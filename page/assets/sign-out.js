@@ -4,6 +4,7 @@
 // goes on once the same user signs in again.
 import { accountSignedOut } from './account.js';
 import { dropUploadsForSignOut } from './batch.js';
+import { forgetChosenGraph } from './graphs.js';
 import { forgetHistory } from './history-view.js';
 import { dropLeftFromLastTime } from './left-from-last-time.js';
 import { stopSavingForSignOut } from './pending-uploads.js';
@@ -11,6 +12,7 @@ import { stopSavingForSignOut } from './pending-uploads.js';
 export function forgetSignedOutUploads() {
   accountSignedOut();
   dropUploadsForSignOut();
+  forgetChosenGraph();
   dropLeftFromLastTime();
   stopSavingForSignOut();
   forgetHistory();

@@ -4,14 +4,18 @@ export const uiState = {
   appReady: false,
   uploading: false,
   processingOpenedFiles: false,
-  // A Set keeps the order of arrival and finds a repeated path in one look-up.
-  queuedPaths: new Set(),
+  // Each waiting path to the graph it goes to (see file-graph.js). A Map
+  // keeps the order of arrival and finds a repeated path in one look-up.
+  queuedPaths: new Map(),
   // The queued paths to send even where the core finds them sent before
   // (Send anyway, Send again).
   sendAnywayPaths: new Set(),
   uploadRows: new Map(),
   // The running batch's paths while the core expands them into its files.
   preparingPaths: [],
+  // The graph the running batch sends into (see file-graph.js), or the last
+  // batch's while its failed files may be retried.
+  batchGraph: null,
   // The files that failed in the last batch, for Retry failed.
   failedPaths: [],
   // The files that the last batch found already sent, for Send anyway.

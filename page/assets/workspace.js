@@ -1,6 +1,6 @@
 // Entering the upload view, and catching up with the files that arrived
 // while the page was signed out or still starting.
-import { isBatchRunning, processQueue } from './batch.js';
+import { isBatchRunning, processQueue, queuedPathsTakeShownGraph } from './batch.js';
 import { loadGraphs, showGraphsStatus } from './graphs.js';
 import { drainOpenedFiles } from './path-intake.js';
 import { loadLeftFromLastTime } from './resume-panel.js';
@@ -8,6 +8,7 @@ import { showReadyDropZone, showWorkspace } from './views.js';
 
 export async function enterWorkspace() {
   await loadGraphs();
+  queuedPathsTakeShownGraph();
   await loadLeftFromLastTime();
   showWorkspace();
   // Signed in again after the session expired during a batch: the batch went

@@ -160,7 +160,8 @@ describe('Resume brings back the files offered, and only those', () => {
     },
     {
       name: 'preparing its files',
-      script: { answers: { expand_upload_paths: [{ hold: true }, { ok: [D, OLD] }] } },
+      // D goes where it was dropped for, OLD where the core kept it for: two batches.
+      script: { answers: { expand_upload_paths: [{ hold: true }, { ok: [D] }, { ok: [OLD] }] } },
       finish: ['expand_upload_paths', { ok: [A, B, C] }],
     },
   ];

@@ -95,7 +95,7 @@ describe('start-up with a session', () => {
     });
     const uploads = await driver.calls('upload_file');
     assert.deepEqual(uploads.map((call) => call.args), [
-      { filePath: '/in/report.pdf', windowVisible: true, skipAlreadySent: true },
+      { filePath: '/in/report.pdf', windowVisible: true, skipAlreadySent: true, graphId: 'g-personal' },
     ]);
     assert.equal((await driver.snapshot()).status, '1 file uploaded');
   });

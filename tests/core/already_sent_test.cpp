@@ -48,6 +48,21 @@ public:
         return testing::run_awaitable(commands::upload_file(context, CallOrder{++calls}, path, true, skip_already_sent));
     }
 
+    // As a front end that bound the file to `graph_id` when it took it.
+    Result<UploadResult> upload_into(const std::string& path, const std::string& graph_id) {
+        return testing::run_awaitable(
+            commands::upload_file(context, CallOrder{++calls}, path, true, true, graph_id));
+    }
+
+    // The X-Graph-Id of each upload request, "" where it had none.
+    std::vector<std::string> graphs_sent_to() const {
+        std::vector<std::string> graphs;
+        for (const auto& request : backend.requests()) {
+            if (request.target == kUpload) graphs.push_back(request.header("X-Graph-Id"));
+        }
+        return graphs;
+    }
+
     void choose_graph(const std::string& id) { ASSERT_TRUE(commands::set_active_graph(context, id)); }
 
     void sign_out_and_in_again() {
@@ -194,6 +209,86 @@ TEST(AlreadySent, ASkippedFileAnswersWithWhereItIsAndIsNotReportedAsSent) {
         if (event.name == "upload-status") kinds.push_back(event.payload["kind"]);
     }
     EXPECT_THAT(kinds, ElementsAre("started", "complete", "started"));
+}
+
+struct GraphArgumentCase {
+    const char* what;
+    std::function<void(Account&)> arrange;
+    std::optional<std::string> graph_id;  // none: the front end named no graph
+    std::string header;                   // "" for no X-Graph-Id
+    std::string recorded_id;
+    std::string recorded_name;
+};
+
+// The graph a front end bound a file to decides where it goes, whatever
+// graph was chosen since; without one the active graph does, as always.
+TEST(UploadIntoAGivenGraph, TheGraphNamedDecidesTheRequestAndTheRecord) {
+    const auto research_active = [](Account& account) {
+        ASSERT_TRUE(commands::list_graphs(account.context));
+        account.choose_graph("g2");
+    };
+    const std::vector<GraphArgumentCase> cases = {
+        {"no graph named: the active one", research_active, std::nullopt, "g2", "g2", "Research"},
+        {"another graph than the active one", research_active, "g1", "g1", "g1", "Work"},
+        {"the active graph named", research_active, "g2", "g2", "g2", "Research"},
+        {"named before the graphs were loaded", [](Account&) {}, "g2", "g2", "g2", "Research"},
+        {"the built-in default graph of a backend that lists none",
+         [](Account& account) { account.backend.on_get("/api/v1/graphs", testing::respond_status(404)); },
+         "default", "", "default", "Default"},
+    };
+    for (const GraphArgumentCase& each : cases) {
+        SCOPED_TRACE(each.what);
+        Account account;
+        each.arrange(account);
+
+        const Result<UploadResult> result =
+            testing::run_awaitable(commands::upload_file(account.context, CallOrder{1}, account.file("a.pdf", "%PDF a"),
+                                                         true, std::nullopt, each.graph_id));
+
+        ASSERT_TRUE(result);
+        EXPECT_EQ(result->graph_id, each.recorded_id);
+        EXPECT_THAT(account.graphs_sent_to(), ElementsAre(each.header));
+        ASSERT_EQ(account.history().size(), 1u);
+        EXPECT_EQ(account.history().front().graph_id, each.recorded_id);
+        EXPECT_EQ(account.history().front().graph_name, each.recorded_name);
+    }
+}
+
+TEST(UploadIntoAGivenGraph, AGraphTheAccountDoesNotListSendsNothing) {
+    for (const char* unknown : {"g9", "G2", "", "default"}) {
+        SCOPED_TRACE(unknown);
+        Account account;
+        const std::string report = account.file("report.pdf", "%PDF report");
+
+        EXPECT_EQ(account.upload_into(report, unknown),
+                  std::unexpected(AppError::graph("The selected graph no longer exists.")));
+
+        EXPECT_THAT(account.graphs_sent_to(), IsEmpty());
+        EXPECT_THAT(account.history(), IsEmpty());
+        EXPECT_EQ(account.state.with([](AppState& s) { return s.active_graph->id; }).value(), "g1")
+            << "the list was loaded to look, and the choice left alone";
+    }
+}
+
+TEST(UploadIntoAGivenGraph, TheCheckForContentAlreadySentLooksInTheGraphNamed) {
+    Account account;
+    ASSERT_TRUE(account.upload_into(account.file("a.pdf", "%PDF one"), "g2"));
+    const std::string copy = account.file("copy of a.pdf", "%PDF one");
+
+    const Result<UploadResult> into_research = account.upload_into(copy, "g2");
+    ASSERT_TRUE(into_research);
+    ASSERT_TRUE(into_research->already_in);
+    EXPECT_EQ(into_research->already_in->graph_id, "g2");
+    EXPECT_EQ(into_research->already_in->graph_name, "Research");
+
+    const Result<UploadResult> into_work = account.upload_into(copy, "g1");
+    ASSERT_TRUE(into_work);
+    EXPECT_FALSE(into_work->already_in) << "Work, the active graph, never had it";
+
+    EXPECT_THAT(account.graphs_sent_to(), ElementsAre("g2", "g1"));
+    EXPECT_EQ(account.history().front().outcome, UploadOutcome::Uploaded);
+    EXPECT_EQ(account.history()[1].outcome, UploadOutcome::Skipped);
+    EXPECT_EQ(account.history()[1].graph_id, "g2");
 }
 
 TEST(UploadRecord, KeepsTheHashOfTheBytesSentAndWhatTheBackendAnswered) {

@@ -166,9 +166,11 @@ protected:
         return count;
     }
 
+    // Patient, as it costs a passing run nothing: a 40 MiB body sent under
+    // ThreadSanitizer on a loaded machine has taken more than 10 s.
     template <typename Condition>
     static bool eventually(Condition condition) {
-        for (auto end = Clock::now() + 10s; Clock::now() < end; std::this_thread::sleep_for(10ms)) {
+        for (auto end = Clock::now() + 60s; Clock::now() < end; std::this_thread::sleep_for(10ms)) {
             if (condition()) return true;
         }
         return false;

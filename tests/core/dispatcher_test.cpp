@@ -66,6 +66,12 @@ TEST_F(DispatcherTest, MissingOrMistypedArgumentsAreRejectedWithTheShellsText) {
         {"upload_history", {{"onlyFailed", "yes"}}, "Command upload_history needs the argument onlyFailed to be a boolean."},
         {"upload_history", {{"search", 3}}, "Command upload_history needs the argument search to be a string."},
         {"show_in_folder", {}, "Command show_in_folder is missing the argument path."},
+        {"upload_file", {{"filePath", "/a.pdf"}, {"windowVisible", true}, {"graphId", 7}},
+         "Command upload_file needs the argument graphId to be a string."},
+        {"save_pending_uploads", {{"paths", {"/a.pdf"}}, {"graphIds", {"g1"}}},
+         "Command save_pending_uploads needs the argument graphIds to be an object of strings."},
+        {"save_pending_uploads", {{"paths", {"/a.pdf"}}, {"graphIds", {{"/a.pdf", 1}}}},
+         "Command save_pending_uploads needs the argument graphIds to be an object of strings."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args.dump());

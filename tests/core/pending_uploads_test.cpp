@@ -429,6 +429,25 @@ TEST_F(KeptGraphTest, ASaveMadeBeforeARestoreLeavesTheGraphOfAFreshCopyAlone) {
     EXPECT_EQ(backend.requests().back().header("X-Graph-Id"), "g-research");
 }
 
+// The page keeps no failed file on the list, yet Retry failed sends it again
+// without naming a graph, as it never knew the one kept for it.
+TEST_F(KeptGraphTest, AResumedFileThatFailedIsRetriedIntoItsGraphAndOnceSentLeavesIt) {
+    NextStart resuming(backend.base_url(), folder, app, runtime, credentials);
+    const auto restored = commands::restore_pending_uploads(resuming.context(), std::nullopt);
+    ASSERT_TRUE(restored);
+    ASSERT_TRUE(commands::save_pending_uploads(resuming.context(), *restored));
+    backend.on_post("/api/v1/files/upload", testing::respond_status(415));
+    ASSERT_FALSE(upload(resuming.context(), kept));
+    ASSERT_TRUE(commands::save_pending_uploads(resuming.context(), {}));
+
+    backend.on_post("/api/v1/files/upload", testing::respond_json(201, R"({"file_id":"f1"})"));
+    ASSERT_TRUE(upload(resuming.context(), kept));
+    EXPECT_EQ(backend.requests().back().header("X-Graph-Id"), "g-research");
+
+    ASSERT_TRUE(upload(resuming.context(), kept));
+    EXPECT_EQ(backend.requests().back().header("X-Graph-Id"), "g-work") << "sent, it went where this run's choice says";
+}
+
 // Discarded, the offer's file is the person's to drop again like any other.
 TEST_F(KeptGraphTest, AFileDroppedAgainAfterItsOfferWasDiscardedGoesWhereThisRunsChoiceSays) {
     NextStart next(backend.base_url(), folder, app, runtime, credentials);
@@ -437,6 +456,57 @@ TEST_F(KeptGraphTest, AFileDroppedAgainAfterItsOfferWasDiscardedGoesWhereThisRun
 
     ASSERT_TRUE(upload(next.context(), kept));
     EXPECT_EQ(backend.requests().back().header("X-Graph-Id"), "g-work");
+}
+
+// The page binds each file to the graph chosen when it took the file, and
+// says so with each save: a file dropped for Work and kept after Research
+// was chosen still goes into Work at the next start.
+TEST_F(KeptGraphTest, EachPathIsKeptForTheGraphTheSaveNamesForIt) {
+    const std::string for_work = scratch / "new.txt";
+    ASSERT_TRUE(commands::save_pending_uploads(
+        context, {kept, for_work, "/home/a/gone-graph.pdf"},
+        commands::GraphsOfPaths{{for_work, "g-work"}, {"/home/a/gone-graph.pdf", "g-gone"}, {"/home/a/other.pdf", "g-work"}}));
+
+    const auto list = read_pending_uploads(folder);
+    ASSERT_TRUE(list);
+    const auto graph_of = [&list](std::size_t index) { return list->uploads.at(index).graph; };
+    ASSERT_EQ(list->uploads.size(), 3u) << "a graph named for a path not saved adds nothing";
+    EXPECT_EQ(graph_of(0), (KeptGraph{"g-research", "Research"})) << "no graph named: the active one";
+    EXPECT_EQ(graph_of(1), (KeptGraph{"g-work", "Work"}));
+    EXPECT_EQ(graph_of(2), (KeptGraph{"g-gone", ""})) << "kept by its id until the account lists it again";
+
+    NextStart resuming(backend.base_url(), folder, app, runtime, credentials);
+    ASSERT_TRUE(commands::list_graphs(resuming.context()));
+    ASSERT_TRUE(commands::set_active_graph(resuming.context(), "g-research"));
+    const auto restored = commands::restore_pending_uploads(resuming.context(), std::vector<std::string>{for_work});
+    ASSERT_TRUE(restored);
+    ASSERT_THAT(*restored, ElementsAre(for_work));
+    ASSERT_TRUE(upload(resuming.context(), for_work));
+    EXPECT_EQ(backend.requests().back().header("X-Graph-Id"), "g-work");
+}
+
+// A graph the save names wins over the one a file was read back with: the
+// page knows where the person wants it now.
+TEST_F(KeptGraphTest, AGraphNamedInTheSaveReplacesTheOneAFileWasReadBackWith) {
+    NextStart next(backend.base_url(), folder, app, runtime, credentials);
+    ASSERT_TRUE(commands::list_graphs(next.context()));
+    ASSERT_THAT(commands::load_pending_uploads(next.context()).value(), ElementsAre(kept));
+    ASSERT_TRUE(commands::save_pending_uploads(next.context(), {kept}, commands::GraphsOfPaths{{kept, "g-work"}}));
+    EXPECT_EQ(read_pending_uploads(folder)->uploads.at(0).graph, (KeptGraph{"g-work", "Work"}));
+}
+
+// An upload told its graph that fails leaves the file on the list, kept for
+// that graph even by a save that names none.
+TEST_F(KeptGraphTest, AnUploadIntoANamedGraphKeepsTheFileForItWhileItIsOnTheList) {
+    backend.on_post("/api/v1/files/upload", testing::respond_status(415));
+    ASSERT_FALSE(testing::run_awaitable(
+        commands::upload_file(context, CallOrder{1}, kept, true, std::nullopt, std::string("g-work"))));
+    ASSERT_TRUE(commands::save_pending_uploads(context, {kept, scratch / "new.txt"}));
+
+    const auto list = read_pending_uploads(folder);
+    ASSERT_TRUE(list);
+    EXPECT_EQ(list->uploads.at(0).graph, (KeptGraph{"g-work", "Work"}));
+    EXPECT_EQ(list->uploads.at(1).graph, (KeptGraph{"g-research", "Research"})) << "a file the list did not have";
 }
 
 class ArchiveResumeTest : public PendingUploadsCommandTest {

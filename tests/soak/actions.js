@@ -7,7 +7,6 @@ const GRAPHS = ['graph-personal', 'graph-research', 'graph-inbox'];
 const CANCELLABLE = new Set(['queued', 'delayed', 'uploading']);
 
 const signedIn = (seen) => seen.workspace;
-const idle = (seen) => seen.workspace && !seen.busy && seen.offer === null && !seen.retry;
 const cancellableRows = (seen) => seen.rows.filter((row) => CANCELLABLE.has(row.status));
 
 export const ACTIONS = [
@@ -32,7 +31,9 @@ export const ACTIONS = [
   { name: 'resume', weight: 3, ready: (seen) => seen.offer !== null, run: (soak) => soak.resume() },
   { name: 'discard', weight: 1, ready: (seen) => seen.offer !== null, run: (soak) => soak.discard() },
   { name: 'sign out and in', weight: 1, ready: signedIn, run: (soak, random) => soak.signOutAndIn(random) },
-  { name: 'choose a graph', weight: 1, ready: idle, run: (soak, random) => soak.chooseGraph(random.pick(GRAPHS)) },
+  // At any moment: files already taken keep the graph they were dropped for,
+  // while a folder is walked, a batch runs, or files wait behind a cancel.
+  { name: 'choose a graph', weight: 1, ready: signedIn, run: (soak, random) => soak.chooseGraph(random.pick(GRAPHS)) },
   { name: 'wait', weight: 5, ready: () => true, run: (soak, random) => soak.wait(random.int(200, 3000)) },
   { name: 'wait for the batch', weight: 3, ready: (seen) => seen.busy, run: (soak) => soak.waitForBatch() },
 ];

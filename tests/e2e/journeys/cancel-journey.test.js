@@ -45,10 +45,15 @@ test('Cancel stops the file being sent and drops the queued ones; nothing more r
   assert.equal(await stoppedBeforeLastByte(link, 1), true, 'the app closed the request before the last byte of its body');
   assert.deepEqual(link.uploads().slice(2), [], 'no queued file was asked for');
 
-  const lineSeen = link.uploads();
+  // The cut request's last handed-over bytes may still be draining through
+  // the line; what must not change is which requests there are and that
+  // the cut one never ends whole.
+  const requestsOnLine = () =>
+    link.uploads().map(({ connection, filename, complete }) => ({ connection, filename, complete }));
+  const lineSeen = requestsOnLine();
   const backendHeld = await arrivals(server);
   assert.deepEqual(backendHeld, expectedArrivals(files.slice(0, 1)));
   await sleep(QUIET_WATCH_MS);
-  assert.deepEqual(link.uploads(), lineSeen, 'no upload went on the line after the cancel');
+  assert.deepEqual(requestsOnLine(), lineSeen, 'no upload went on the line after the cancel');
   assert.deepEqual(await arrivals(server), backendHeld);
 });
