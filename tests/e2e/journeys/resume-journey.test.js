@@ -112,7 +112,10 @@ test('after a SIGKILL in a batch of small files sent faster than the list is sav
   const offered = Number.parseInt(offer, 10);
   const left = files.length - arrivedBeforeResume;
   assert.ok(offered === left || offered === left + 1, `${offered} offered for ${left} not arrived`);
-  await waitFor(page, () => /^\d+ files? uploaded$/.test(document.getElementById('status-text').textContent));
+  // When the kill fell after the upload record had the file on its way but
+  // before the list was saved, Resume offers it and finds it already sent.
+  await waitFor(page, () =>
+    /^(\d+ files? uploaded|\d+ uploaded, 1 already in .+)$/.test(document.getElementById('status-text').textContent));
 
   const timesArrived = new Map(files.map((file) => [file.sha256, 0]));
   for (const { sha256 } of await arrivals(server)) timesArrived.set(sha256, timesArrived.get(sha256) + 1);
