@@ -8,10 +8,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
+#include <string>
 
 #include "local_paths.h"
 #include "log_capture.h"
 #include "scratch_directory.h"
+#include "state/unpacked_origins.h"
 #include "zip/output_folder.h"
 #include "zip/stale_output_folders.h"
 #include "zip/zip_extractor.h"
@@ -60,6 +63,43 @@ TEST_F(UnpackedFoldersTest, AMissingTemporaryFolderIsMadeWithItsParents) {
     ASSERT_EQ(written->size(), 2u);
     EXPECT_TRUE(written->front().starts_with((temporary / uploads_folder_name() / "photos-").string()));
     EXPECT_EQ(testing::read_file(written->front()), "a");
+}
+
+// Other programs' variables for the temporary folder are not ours to read:
+// the folder a file was unpacked into is told by TMPDIR alone (else /tmp), as
+// unpacking chose it, so that a kept list still finds the file's archive.
+TEST_F(UnpackedFoldersTest, AnUnpackedFileIsKnownAsSuchWhereverTmpAndTempPoint) {
+    const std::string path = archive("photos.zip");
+    const std::string elsewhere = (fs::path(scratch.path()) / "elsewhere").string();
+    fs::create_directories(elsewhere);
+    struct SetForTheTest {
+        const char* name;
+        std::optional<std::string> before;
+        ~SetForTheTest() { before ? (void)::setenv(name, before->c_str(), 1) : (void)::unsetenv(name); }
+    };
+    const auto set = [&elsewhere](const char* name) {
+        const char* before = std::getenv(name);
+        SetForTheTest kept{name, before ? std::optional<std::string>(before) : std::nullopt};
+        ::setenv(name, elsewhere.c_str(), 1);
+        return kept;
+    };
+    const SetForTheTest tmp = set("TMP");
+    const SetForTheTest temp = set("TEMP");
+    ::unsetenv("TMPDIR");  // the scratch folder puts it back
+
+    const auto written = extract_zip(testing::local_path(path));
+
+    ASSERT_TRUE(written) << written.error().message();
+    const fs::path output = fs::path(written->front()).parent_path();
+    ASSERT_EQ(output.parent_path(), fs::path("/tmp") / uploads_folder_name());
+    const struct RemovedAfter {
+        fs::path folder;
+        ~RemovedAfter() { fs::remove_all(folder); }
+    } removed{output};
+    EXPECT_EQ(entry_name_of_unpacked(written->front()), "a.txt");
+    EXPECT_EQ(entry_name_of_unpacked(written->back()), "sub/b.txt");
+    EXPECT_EQ(entry_name_of_unpacked((fs::path(elsewhere) / uploads_folder_name() / "photos-1" / "a.txt").string()),
+              std::nullopt);
 }
 
 TEST_F(UnpackedFoldersTest, OurFoldersArePrivateToTheUserEvenWhenTheyWereThereBefore) {
