@@ -33,9 +33,21 @@ const clickRowCancel = (driver, name) => driver.page.evaluate((rowName) => {
   row.querySelector('.upload-cancel').click();
 }, name).then(() => driver.settle());
 
+// What tells a drop zone's state apart, other than its words: read with
+// neither the pointer over it nor the focus in it, which show their own.
+async function dropZoneLook(driver) {
+  await driver.page.mouse.move(0, 0);
+  return driver.page.$eval('#drop-zone', (zone) => {
+    document.activeElement?.blur();
+    const style = getComputedStyle(zone);
+    return { border: style.borderColor, background: style.backgroundColor, icon: getComputedStyle(zone.querySelector('#drop-icon')).color };
+  });
+}
+
 describe('cancelling the whole batch', () => {
   test('stops the file being sent, takes out the queued ones and counts them apart', async () => {
     const driver = await openSignedIn({ uploads: { [B]: [{ hold: true }] } });
+    const readyLook = await dropZoneLook(driver);
     await driver.dropPaths([A, B, C, D]);
     assert.equal(await isShown(driver, '#cancel-uploads'), true, 'shown while the batch runs');
     await driver.click('#cancel-uploads');
@@ -52,6 +64,7 @@ describe('cancelling the whole batch', () => {
     assert.equal(shown.status, '1 uploaded, 3 cancelled');
     assert.equal(shown.statusKind, 'ready');
     assert.deepEqual(shown.dropZone, { state: 'cancelled', title: '3 cancelled', subtitle: '1 uploaded' });
+    assert.deepEqual(await dropZoneLook(driver), readyLook, 'a batch the user stopped has nothing to warn of');
     assert.equal(await isShown(driver, '#cancel-uploads'), false);
     assert.deepEqual(await notifications(driver), ['1 uploaded, 3 cancelled']);
   });
