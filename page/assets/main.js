@@ -10,6 +10,7 @@ import { registerHistoryView } from './history-view.js';
 import { registerPathIntake, subscribeToOpenedFiles, subscribeToWindowDrops } from './path-intake.js';
 import { registerResumePanel } from './resume-panel.js';
 import { registerSettingsMenu } from './settings-menu.js';
+import { registerSettingsView } from './settings-view.js';
 import { forgetSignedOutUploads } from './sign-out.js';
 import { hasSignInStarted, prefillSavedEmail, registerSignInForm, showSessionExpired } from './signin.js';
 import { onRowCancel } from './upload-list.js';
@@ -25,6 +26,7 @@ async function start() {
   registerDropActions({ onCancel: cancelBatch, onRetry: retryFailed, onSendAnyway: sendSkippedAnyway });
   registerResumePanel();
   registerHistoryView();
+  registerSettingsView();
   onRowCancel(cancelFile);
 
   listen('upload-status', showUploadStatus);
