@@ -19,6 +19,8 @@ public:
     virtual ShellResult show() = 0;
     virtual ShellResult unminimize() = 0;
     virtual ShellResult focus() = 0;
+    // Takes the window off the screen while the app goes on in the tray.
+    virtual ShellResult hide() = 0;
 };
 
 // What the core needs from whichever front end hosts it (the desktop shell,

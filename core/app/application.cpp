@@ -2,7 +2,7 @@
 
 #include <chrono>
 
-#include "log/log.h"
+#include "app/window_close.h"
 #include "state/kept_data.h"
 #include "state/settings_store.h"
 #include "zip/stale_output_folders.h"
@@ -32,9 +32,6 @@ Application::Application(AppHandle& app, const CredentialStore& credentials, App
 // Tasks still running hold references to the state: stop them before it goes.
 Application::~Application() { runtime_.finish(); }
 
-void Application::on_close_requested() {
-    log::info("main_window_closed_exiting");
-    context_.app.exit(0);
-}
+void Application::on_close_requested() { handle_close_requested(context_); }
 
 }  // namespace corvane
