@@ -158,6 +158,11 @@ int main(int argc, char* argv[]) {
                 std::make_unique<BatchNotice>(tray->icon(), *attention, QDBusConnection::sessionBus(), handle);
         },
         Qt::SingleShotConnection);
+    // The tray reads how watching stands when it is made, and is told of
+    // each change after.
+    QObject::connect(&handle, &ShellAppHandle::watchingChanged, &window, [&tray](qulonglong folders, bool paused) {
+        if (tray) tray->show_watching(WatchingSummary{static_cast<std::size_t>(folders), paused});
+    });
     QObject::connect(&handle, &ShellAppHandle::noticeRequested, &window, [&batch_notice](const QString& message) {
         if (batch_notice) batch_notice->show_unless_seen(message);
     });

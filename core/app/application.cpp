@@ -9,8 +9,13 @@
 
 namespace corvane {
 
-Application::Application(AppHandle& app, const CredentialStore& credentials, AppState initial)
-    : state_(std::move(initial)), context_{state_, app, runtime_, credentials}, dispatcher_(context_) {
+Application::Application(AppHandle& app, const CredentialStore& credentials, AppState initial,
+                         WatchTiming watch_timing)
+    : state_(std::move(initial)),
+      watching_(std::make_unique<FolderWatching>(
+          app, platform::make_folder_watcher({.descends = FolderWatching::descends_into}), watch_timing)),
+      context_{state_, app, runtime_, credentials, watching_.get()},
+      dispatcher_(context_) {
     // Unpacked copies of the user's documents are only needed for the uploads
     // made from them, and the temporary folder often lives in memory.
     runtime_.spawn([] { zip::remove_stale_output_folders(std::chrono::system_clock::now()); });

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "app/folder_watching.h"
 #include "log/log.h"
 #include "services/auth_service.h"
 #include "state/backend_connection.h"
@@ -91,6 +92,7 @@ Result<UserInfo> persist_restored_session(AppContext& context, const SignInStart
     const UserInfo user = user_info_of(session);
     if (auto held = hold_new_session(context, start, std::move(session)); !held) return std::unexpected(held.error());
     log::info("", {{"event", event_label}});
+    follow_signed_in_account(context);
     return user;
 }
 
@@ -129,6 +131,7 @@ Result<UserInfo> login(AppContext& context, std::string email, std::string passw
     if (!cleared) return std::unexpected(cleared.error());
     // The entries a declined sign-out left are the ones just replaced.
     if (!start->state_directory.empty()) clear_unfinished_sign_out(start->state_directory);
+    follow_signed_in_account(context);
     log::info("login_completed");
     return user;
 }
@@ -151,6 +154,8 @@ Result<void> logout(AppContext& context) {
         return taken;
     });
     if (!signed_out) return std::unexpected(signed_out.error());
+    // The account's folders send nothing more, before anything slower.
+    follow_signed_in_account(context);
 
     const BackendConnection& connection = signed_out->connection;
     auth_service::logout(*connection.http, connection.api_base_url, signed_out->access_token,

@@ -1,5 +1,6 @@
 #include "commands/settings.h"
 
+#include "app/folder_watching.h"
 #include "app/login_item.h"
 #include "commands/auth.h"
 #include "commands/signed_in_account.h"
@@ -101,6 +102,8 @@ Result<SettingsAnswer> update_settings(AppContext& context, binding::JsonObject 
     if (!changed) return std::unexpected(changed.error());
     // Signed out meanwhile: the change was that account's, and it has gone.
     if (!*changed) return std::unexpected(sign_in_again());
+    // Folders added are looked through and watched, folders removed let go.
+    if (change->watched_folders) follow_signed_in_account(context);
     return answer_from(context, **std::move(changed));
 }
 

@@ -16,6 +16,7 @@ import { hasSignInStarted, prefillSavedEmail, registerSignInForm, showSessionExp
 import { onRowCancel } from './upload-list.js';
 import { recordUploadProgress } from './upload-progress.js';
 import { showReadyDropZone, showSignIn } from './views.js';
+import { subscribeToWatchedFiles } from './watched-files.js';
 import { enterWorkspaceAndCatchUp } from './workspace.js';
 
 async function start() {
@@ -35,6 +36,7 @@ async function start() {
   listen('signed-out', forgetSignedOutUploads);
   listen('auth-required', showSessionExpired);
   subscribeToOpenedFiles();
+  subscribeToWatchedFiles();
   subscribeToWindowDrops();
 
   showReadyDropZone();

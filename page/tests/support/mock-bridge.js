@@ -96,6 +96,7 @@ export function installMockBridge(script) {
       return alreadyIn ? { ...result, alreadyIn } : result;
     },
     drain_opened_files: () => [],
+    drain_watched_files: () => [],
     load_pending_uploads: () => [],
     restore_pending_uploads: () => [],
     // Sizes unknown unless a test gives them: the batch then counts what it has sent.
