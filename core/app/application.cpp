@@ -2,6 +2,7 @@
 
 #include <chrono>
 
+#include "app/watched_names.h"
 #include "app/window_close.h"
 #include "state/kept_data.h"
 #include "state/settings_store.h"
@@ -13,7 +14,7 @@ Application::Application(AppHandle& app, const CredentialStore& credentials, App
                          WatchTiming watch_timing)
     : state_(std::move(initial)),
       watching_(std::make_unique<FolderWatching>(
-          app, platform::make_folder_watcher({.descends = FolderWatching::descends_into}), watch_timing)),
+          app, platform::make_folder_watcher({.descends = descends_into_watched}), watch_timing)),
       context_{state_, app, runtime_, credentials, watching_.get()},
       dispatcher_(context_) {
     // Unpacked copies of the user's documents are only needed for the uploads

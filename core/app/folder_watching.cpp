@@ -1,19 +1,14 @@
 #include "app/folder_watching.h"
 
 #include <algorithm>
-#include <cstdio>
-#include <set>
 
-#include "app/app_context.h"
-#include "files/content_digest.h"
+#include "app/sent_before.h"
+#include "app/watched_names.h"
 #include "files/directory.h"
 #include "files/folder_walk.h"
-#include "files/local_path.h"
 #include "files/path_text.h"
-#include "files/read_whole_file.h"
 #include "log/log.h"
 #include "services/file_validation.h"
-#include "state/upload_history_store.h"
 #include "text/utf8.h"
 
 namespace corvane {
@@ -24,65 +19,6 @@ using Origin = SettlingFiles::Origin;
 
 constexpr std::string_view kFilesReadyEvent = "watched-files-ready";
 constexpr std::string_view kFoldersChangedEvent = "watched-folders-changed";
-
-// One text per folder: "." and ".." resolved, no repeated or trailing "/".
-std::string normal_folder_path(const std::string& path) {
-    std::string normal = std::filesystem::path(path).lexically_normal().string();
-    while (normal.size() > 1 && normal.ends_with('/')) normal.pop_back();
-    return normal;
-}
-
-// Each folder once, by its normal path; the first choice of a folder named
-// twice wins.
-std::vector<WatchedFolder> distinct_folders(const std::vector<WatchedFolder>& folders) {
-    std::vector<WatchedFolder> distinct;
-    std::set<std::string, std::less<>> seen;
-    for (const WatchedFolder& folder : folders) {
-        std::string path = normal_folder_path(folder.path);
-        if (seen.insert(path).second) distinct.push_back({std::move(path), folder.graph_id});
-    }
-    return distinct;
-}
-
-// The path below `root` (never empty for a path inside it).
-std::string_view relative_to(std::string_view path, std::string_view root) {
-    std::string_view below = path.substr(root.size());
-    while (below.starts_with('/')) below.remove_prefix(1);
-    return below;
-}
-
-// Whether the file at `relative` below its watched folder is one to send: no
-// name on the way hidden, a support file or not UTF-8 (the rules of a dropped
-// folder), not a name programs write under, and a type that is sent.
-bool is_watched_file_name(std::string_view relative) {
-    while (true) {
-        const std::size_t slash = relative.find('/');
-        const std::string_view name = relative.substr(0, slash);
-        if (name.empty() || !FolderWatching::descends_into(name)) return false;
-        if (slash == std::string_view::npos) {
-            return !is_temporary_name(name) && upload_service::is_taken_from_folder(name);
-        }
-        relative.remove_prefix(slash + 1);
-    }
-}
-
-// Seconds since the epoch of a record's "2026-12-17T10:42:07Z"; nothing for
-// another text.
-std::optional<std::int64_t> recorded_seconds(const std::string& at) {
-    int year = 0;
-    unsigned month = 0;
-    unsigned day = 0;
-    int hour = 0;
-    int minute = 0;
-    int second = 0;
-    if (std::sscanf(at.c_str(), "%d-%u-%uT%d:%d:%dZ", &year, &month, &day, &hour, &minute, &second) != 6) {
-        return std::nullopt;
-    }
-    const std::chrono::year_month_day date{std::chrono::year(year), std::chrono::month(month), std::chrono::day(day)};
-    if (!date.ok()) return std::nullopt;
-    const auto midnight = std::chrono::sys_days(date).time_since_epoch();
-    return std::chrono::duration_cast<std::chrono::seconds>(midnight).count() + hour * 3600 + minute * 60 + second;
-}
 
 }  // namespace
 
@@ -102,8 +38,6 @@ std::string_view state_name(WatchedFolderState state) {
 void to_json(Json& json, const WatchedFolderStatus& status) {
     json = Json{{"path", status.path}, {"graphId", status.graph_id}, {"state", state_name(status.state)}};
 }
-
-bool FolderWatching::descends_into(std::string_view name) { return !is_left_out_name(name) && is_valid_utf8(name); }
 
 FolderWatching::FolderWatching(AppHandle& app, std::unique_ptr<platform::FolderWatcher> watcher, WatchTiming timing)
     : app_(app), watcher_(std::move(watcher)), timing_(timing), settling_(timing.settle) {
@@ -314,7 +248,7 @@ void FolderWatching::look_through(const std::string& root, Clock::time_point now
         }
         Level level{std::move(directory), std::move(path), {}};
         for (DirectoryEntry& entry : *entries) {
-            if (!descends_into(entry.name)) continue;
+            if (!descends_into_watched(entry.name)) continue;
             std::string entry_path = joined_path(level.path, entry.name);
             if (entry.kind == EntryKind::Folder) {
                 if (!roots_.contains(entry_path)) level.subfolders.push_back(std::move(entry.name));
@@ -444,35 +378,6 @@ const std::string* FolderWatching::owner_of(std::string_view path) const {
     return owner;
 }
 
-// Whether the account's record says the file was sent into the graph as it
-// stands: the check upload_file makes for content already sent (same SHA-256
-// and size), made here so that a folder looked through at every start does
-// not hand the page, and the record, its whole content again. A ZIP archive
-// is recorded by its files: it counts as sent when one of them was recorded
-// sent into the graph after the archive last changed.
-bool FolderWatching::recorded_as_sent(const std::string& path, const std::string& graph_id, const FileStamp& stamp) {
-    if (!applied_ || applied_->record_directory.empty()) return false;
-    const std::filesystem::path& directory = applied_->record_directory;
-    if (upload_service::is_zip_path(path)) {
-        const std::int64_t changed_seconds = stamp.modified_ns / 1'000'000'000;
-        const std::vector<UploadRecordEntry> record = read_upload_record(directory, applied_->account);
-        return std::ranges::any_of(record, [&](const UploadRecordEntry& entry) {
-            const std::optional<std::int64_t> at = recorded_seconds(entry.at);
-            return entry.from_archive && entry.from_archive->archive_path == path && entry.graph_id == graph_id &&
-                   (entry.outcome == UploadOutcome::Uploaded || entry.outcome == UploadOutcome::Skipped) && at &&
-                   *at > changed_seconds;
-        });
-    }
-    auto local = LocalPath::from_outside(path);
-    if (!local) return false;
-    const auto bytes = read_whole_file(*local, upload_service::kMaxUploadBytes + 1);
-    if (!bytes) return false;
-    const std::optional<ContentDigest> content = digest_of(bytes->view());
-    // Changed while it was read: it is handed over, and the upload looks again.
-    if (!content || content->size != stamp.size) return false;
-    return find_uploaded_content(directory, applied_->account, graph_id, *content).has_value();
-}
-
 void FolderWatching::hand_over_settled(Clock::time_point now) {
     if (!applied_) return;
     std::vector<Ready> settled;
@@ -480,7 +385,8 @@ void FolderWatching::hand_over_settled(Clock::time_point now) {
         const std::string* owner = owner_of(file.path);
         if (owner == nullptr) continue;
         const std::string& graph_id = roots_.at(*owner).graph_id;
-        if (file.origin == Origin::Found && recorded_as_sent(file.path, graph_id, file.stamp)) {
+        if (file.origin == Origin::Found &&
+            sent_before(applied_->record_directory, applied_->account, file.path, graph_id, file.stamp)) {
             log::debug("watched_file_sent_before", {{"path", to_valid_utf8(file.path)}});
             continue;
         }
@@ -533,34 +439,6 @@ void FolderWatching::publish() {
 void FolderWatching::drop_ready_where(const std::function<bool(const Ready&)>& dropped) {
     const std::lock_guard lock(mutex_);
     std::erase_if(ready_, dropped);
-}
-
-void follow_signed_in_account(AppContext& context) {
-    if (context.watching == nullptr) return;
-    context.watching->follow([&context]() -> std::optional<WatchPlan> {
-        struct Owner {
-            std::string account;
-            std::filesystem::path config_directory;
-            std::filesystem::path state_directory;
-        };
-        const auto owner = context.state.with([](AppState& state) -> std::optional<Owner> {
-            if (!state.session) return std::nullopt;
-            return Owner{state.session->user_id, state.config_directory, state.state_directory};
-        });
-        if (!owner || !*owner) return std::nullopt;
-        WatchPlan plan{(*owner)->account, {}, (*owner)->state_directory};
-        if ((*owner)->config_directory.empty()) return plan;
-        Result<SettingsRead> read = read_account_settings((*owner)->config_directory, plan.account);
-        if (!read) {
-            log::warn("watched_folders_unread", {{"message", read.error().user_message()}});
-            return plan;
-        }
-        // The view learns from the state that the file was set aside, as
-        // this read may be the one that did it.
-        if (read->set_aside) (void)context.state.with([](AppState& state) { state.settings_set_aside = true; });
-        plan.folders = std::move(read->settings.watched_folders);
-        return plan;
-    });
 }
 
 }  // namespace corvane

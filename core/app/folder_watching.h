@@ -112,10 +112,6 @@ public:
     // through again, and what changed meanwhile is taken.
     void set_paused(bool paused);
 
-    // The folder names a watched tree goes into: those a dropped folder's
-    // walk goes into too (no hidden or support names), in UTF-8.
-    static bool descends_into(std::string_view name);
-
 private:
     struct Root {
         std::string graph_id;
@@ -138,7 +134,6 @@ private:
     void look_again_where_due(SettlingFiles::Clock::time_point now);
     std::optional<SettlingFiles::Clock::time_point> next_due() const;
     const std::string* owner_of(std::string_view path) const;
-    bool recorded_as_sent(const std::string& path, const std::string& graph_id, const FileStamp& stamp);
     void publish();
     void drop_ready_where(const std::function<bool(const Ready&)>& dropped);
 
@@ -169,11 +164,5 @@ private:
 
     std::thread thread_;
 };
-
-// Has the application's watching follow the signed-in account's watched
-// folders: nothing while nobody is signed in. Called after every sign-in,
-// restore, sign-out and change of settings; a front end without watching
-// (context.watching null) is left alone.
-void follow_signed_in_account(AppContext& context);
 
 }  // namespace corvane

@@ -1,6 +1,6 @@
 #include "commands/settings.h"
 
-#include "app/folder_watching.h"
+#include "app/watched_account.h"
 #include "app/login_item.h"
 #include "commands/auth.h"
 #include "commands/signed_in_account.h"

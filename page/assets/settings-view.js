@@ -2,12 +2,12 @@
 // themselves, what closing the window does, and starting at login. The core
 // keeps the settings: each change is saved through it at once, and the view
 // shows what it answers.
-import { invoke, openDialog } from './bridge.js';
+import { invoke, listen, openDialog } from './bridge.js';
 import { errorMessage } from './errors.js';
 import { knownGraphs } from './graphs.js';
 import { uiState } from './state.js';
 import { isSettingsShown, showSettingsView, showUploadView } from './views.js';
-import { registerWatchedFolderList, rowOf, showWatchedFolders } from './watched-folder-list.js';
+import { registerWatchedFolderList, rowOf, showFolderStates, showWatchedFolders } from './watched-folder-list.js';
 
 const SET_ASIDE_NOTE = 'The settings file could not be read. It was kept aside as settings.json.bad, '
   + 'and the default settings are in use.';
@@ -38,6 +38,18 @@ export function openSettings() {
   showSettingsView();
   element('settings-back').focus();
   readSettings();
+  readFolderStates();
+}
+
+// The states come with the event as they change; this reads them once for
+// the view just opened.
+async function readFolderStates() {
+  try {
+    const answer = await invoke('watched_folder_states');
+    if (isSettingsShown()) showFolderStates(answer?.folders ?? []);
+  } catch {
+    // Signed out meanwhile: the view is left.
+  }
 }
 
 async function readSettings() {
@@ -164,4 +176,5 @@ export function registerSettingsView() {
   startAtLogin().addEventListener('change', () => save({ startAtLogin: startAtLogin().checked }));
   registerWatchedFolderList({ onGraphChange: changeGraph, onRemove: removeFolder });
   document.addEventListener('keydown', leaveOnEscape);
+  listen('watched-folders-changed', ({ payload }) => showFolderStates(payload?.folders ?? []));
 }

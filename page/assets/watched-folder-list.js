@@ -3,6 +3,25 @@
 // of the core; the control that had the focus has it again afterwards.
 const list = () => document.getElementById('watched-folder-list');
 
+// How the core says each folder stands: a word beside the folder, and for a
+// folder the user must act on or know about, a line under it.
+const STATE_TEXTS = {
+  starting: { word: 'Starting…' },
+  watching: { word: 'Watching' },
+  paused: { word: 'Paused' },
+  rescanning: {
+    word: 'Every 5 min',
+    detail: 'The system\u2019s limit of watched folders is reached, so this folder is looked through every 5 minutes.',
+  },
+  unavailable: {
+    word: 'Unavailable',
+    detail: 'This folder can\u2019t be found. It is watched again once it is back.',
+  },
+};
+
+// path → the state the core last told.
+const folderStates = new Map();
+
 const CHEVRON = '<svg class="select-chevron" viewBox="0 0 28 18" width="16" height="11" aria-hidden="true" focusable="false"><path d="M3 3l11 11L25 3"/></svg>';
 
 function graphSelect(folder, graphs) {
@@ -29,10 +48,10 @@ function folderRow(folder, graphs) {
   path.textContent = folder.path;
   path.title = folder.path;
 
-  // Where the folder's state goes (watched, rescanned, unavailable) once the
-  // core reports one; empty until then.
   const state = document.createElement('span');
   state.className = 'watched-folder-state';
+  const detail = document.createElement('p');
+  detail.className = 'watched-folder-detail';
 
   const graphShell = document.createElement('div');
   graphShell.className = 'select-shell watched-folder-graph-shell';
@@ -45,8 +64,28 @@ function folderRow(folder, graphs) {
   remove.textContent = 'Remove';
   remove.setAttribute('aria-label', `Remove ${folder.path}`);
 
-  row.append(path, state, graphShell, remove);
+  row.append(path, state, graphShell, remove, detail);
+  showState(row);
   return row;
+}
+
+// Empty until the core has told how the folder stands.
+function showState(row) {
+  const texts = STATE_TEXTS[folderStates.get(row.dataset.path)] ?? { word: '' };
+  row.querySelector('.watched-folder-state').textContent = texts.word;
+  const detail = row.querySelector('.watched-folder-detail');
+  detail.textContent = texts.detail ?? '';
+  detail.hidden = !texts.detail;
+}
+
+// statuses: [{ path, state }], as watched_folder_states and the
+// "watched-folders-changed" event tell them.
+export function showFolderStates(statuses) {
+  folderStates.clear();
+  for (const status of statuses) {
+    if (typeof status?.path === 'string') folderStates.set(status.path, status.state);
+  }
+  for (const row of list().children) showState(row);
 }
 
 // Which control of which row has the focus, to find it in the new rows.

@@ -167,10 +167,12 @@ const displays = [
       '#settings-back', '#settings-heading "Settings"', '#settings-note "The settings file', '#watched-folders-heading "Watched folders"',
       '#add-watched-folder', '.settings-hint', '.watched-folder-path "/home/ada/Scans"', '.watched-folder-graph "Research"',
       '.panel-button "Remove"', '.check-option "Keep running', '.check-option "Start at login"', '#start-at-login-error',
+      '.watched-folder-state "Every 5 min"', '.watched-folder-detail "The system',
     ],
     open: async () => {
       const driver = await openSignedIn({
         settings: { watchedFolders: [{ path: '/home/ada/Scans', graphId: 'g-research' }], setAside: true },
+        folderStates: [{ path: '/home/ada/Scans', graphId: 'g-research', state: 'rescanning' }],
         answers: { update_settings: [{ err: { type: 'Validation', message: 'Could not change how Corvane starts at login.', key: 'startAtLogin' } }] },
       });
       await driver.openSettings();

@@ -32,6 +32,7 @@ function readView(driver) {
         path: row.querySelector('.watched-folder-path').textContent,
         graph: row.querySelector('.watched-folder-graph').selectedOptions[0]?.textContent,
         state: row.querySelector('.watched-folder-state').textContent,
+        detail: row.querySelector('.watched-folder-detail').hidden ? null : row.querySelector('.watched-folder-detail').textContent,
       })),
       empty: shownText('watched-folders-empty'),
       keepRunningInTray: byId('keep-running-in-tray').checked,
@@ -66,8 +67,8 @@ describe('opening the settings', () => {
       upload: false,
       focus: 'settings-back',
       folders: [
-        { path: '/home/ada/Scans', graph: 'Research', state: '' },
-        { path: '/home/ada/Notes', graph: 'Archive', state: '' },
+        { path: '/home/ada/Scans', graph: 'Research', state: '', detail: null },
+        { path: '/home/ada/Notes', graph: 'Archive', state: '', detail: null },
       ],
       empty: null,
       keepRunningInTray: false,
@@ -100,8 +101,46 @@ describe('opening the settings', () => {
 
   test('a folder whose graph the account no longer lists keeps it until another is chosen', async () => {
     const driver = await openSettings({ settings: { watchedFolders: [{ path: '/srv/in', graphId: 'g-gone' }] } });
-    assert.deepEqual((await readView(driver)).folders, [{ path: '/srv/in', graph: 'Graph not found', state: '' }]);
+    assert.deepEqual((await readView(driver)).folders, [{ path: '/srv/in', graph: 'Graph not found', state: '', detail: null }]);
     assert.deepEqual(await changesSent(driver), []);
+  });
+});
+
+describe('how each watched folder stands', () => {
+  const LIMIT = 'The system\u2019s limit of watched folders is reached, so this folder is looked through every 5 minutes.';
+  const GONE = 'This folder can\u2019t be found. It is watched again once it is back.';
+
+  test('each row tells what the core answers, with a line for a folder the user should know about', async () => {
+    const driver = await openSettings({
+      settings: { watchedFolders: [SCANS, NOTES] },
+      folderStates: [{ ...SCANS, state: 'rescanning' }, { ...NOTES, state: 'unavailable' }],
+    });
+    assert.deepEqual((await readView(driver)).folders, [
+      { path: SCANS.path, graph: 'Research', state: 'Every 5 min', detail: LIMIT },
+      { path: NOTES.path, graph: 'Archive', state: 'Unavailable', detail: GONE },
+    ]);
+  });
+
+  test('a change the core tells replaces the state, and a row written afresh keeps it', async () => {
+    const driver = await openSettings({ settings: { watchedFolders: [SCANS, NOTES] } });
+    await driver.emit('watched-folders-changed', {
+      paused: false,
+      folders: [{ ...SCANS, state: 'watching' }, { ...NOTES, state: 'starting' }],
+    });
+    await driver.settle();
+    const states = async () => (await readView(driver)).folders.map(({ state, detail }) => ({ state, detail }));
+    assert.deepEqual(await states(), [{ state: 'Watching', detail: null }, { state: 'Starting…', detail: null }]);
+
+    await driver.page.select(`.watched-folder[data-path="${NOTES.path}"] select`, 'g-research');
+    await driver.settle();
+    assert.deepEqual(await states(), [{ state: 'Watching', detail: null }, { state: 'Starting…', detail: null }]);
+
+    await driver.emit('watched-folders-changed', {
+      paused: true,
+      folders: [{ ...SCANS, state: 'paused' }, { ...NOTES, state: 'paused' }],
+    });
+    await driver.settle();
+    assert.deepEqual(await states(), [{ state: 'Paused', detail: null }, { state: 'Paused', detail: null }]);
   });
 });
 
@@ -117,7 +156,7 @@ describe('changing the settings', () => {
     assert.deepEqual(await changesSent(driver), [{ watchedFolders: [SCANS, added] }]);
     const view = await readView(driver);
     assert.equal(view.focus, 'watched-folder-graph', 'the new row takes the focus to choose its graph');
-    assert.deepEqual(view.folders.at(-1), { path: '/home/ada/Downloads', graph: 'Personal', state: '' });
+    assert.deepEqual(view.folders.at(-1), { path: '/home/ada/Downloads', graph: 'Personal', state: '', detail: null });
 
     await driver.page.select('.watched-folder[data-path="/home/ada/Downloads"] select', 'g-archive');
     await driver.settle();

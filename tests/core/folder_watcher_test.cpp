@@ -13,6 +13,7 @@
 #include <ostream>
 
 #include "app/folder_watching.h"
+#include "app/watched_names.h"
 #include "fake_app_handle.h"
 #include "platform/folder_watcher.h"
 #include "platform/rescanning_folder_watcher.h"
@@ -284,7 +285,7 @@ class SystemWatcher : public ::testing::TestWithParam<WatchCase> {};
 TEST_P(SystemWatcher, TakesEachWholeFileOnce) {
     const WatchCase& watch_case = GetParam();
     OneWatchedFolder folder(platform::make_folder_watcher(
-        {.descends = FolderWatching::descends_into, .watch_limit = watch_case.watch_limit}));
+        {.descends = descends_into_watched, .watch_limit = watch_case.watch_limit}));
     if (watch_case.before) watch_case.before(folder);
     folder.start();
     EXPECT_EQ(folder.taken(watch_case.taken_at_start.size()), watch_case.taken_at_start);

@@ -8,6 +8,8 @@
 
 #include "app/folder_watching.h"
 #include "app/tray.h"
+#include "app/watched_account.h"
+#include "app/watched_names.h"
 #include "commands/auth.h"
 #include "commands/settings.h"
 #include "commands/watching.h"
@@ -89,7 +91,7 @@ protected:
     testing::FakeAppHandle app;
     Runtime runtime;
     testing::MemoryCredentialStore credentials;
-    FolderWatching watching{app, platform::make_folder_watcher({.descends = FolderWatching::descends_into}),
+    FolderWatching watching{app, platform::make_folder_watcher({.descends = descends_into_watched}),
                             testing::kQuickWatchTiming};
     AppContext context{state, app, runtime, credentials, &watching};
 };

@@ -20,6 +20,7 @@ export const CLOCK_START = Date.UTC(2025, 0, 1);
 //                                        filters it as the core does, and clear_upload_history empties it
 //   settings: { … }                      the account's settings: by default get_settings answers them
 //                                        and update_settings changes the keys given
+//   folderStates: [{ path, state }]      what watched_folder_states answers
 // }
 // outcome = { ok: value } | { err: value } | { hold: true } (answered later by release)
 export function installMockBridge(script) {
@@ -116,6 +117,7 @@ export function installMockBridge(script) {
       return null;
     },
     show_in_folder: () => null,
+    watched_folder_states: () => ({ paused: false, folders: structuredClone(script.folderStates ?? []) }),
     get_settings: () => structuredClone(settings),
     update_settings: (args) => structuredClone(Object.assign(settings, args.changes)),
     openDialog: () => null,
