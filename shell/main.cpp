@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "app/application.h"
+#include "app/xdg_autostart.h"
 #include "bridge/bridge_script.h"
 #include "bridge/page_bridge.h"
 #include "config/build_config.h"
@@ -27,6 +28,7 @@
 #include "log/log.h"
 #include "page/app_page.h"
 #include "page/page_scheme.h"
+#include "page/page_timer_flags.h"
 #include "services/keychain/platform_credential_store.h"
 #include "window/app_view.h"
 #include "window/app_window.h"
@@ -60,6 +62,15 @@ void forward_drops(FileDropFilter& drops, PageBridge& bridge) {
     });
 }
 
+// The core's state, with the autostart entry naming this program.
+AppState state_starting_at_login_as(const QString& program) {
+    AppState state = make_default_state();
+    if (const auto directory = autostart_directory(log::process_environment)) {
+        state.login_item = std::make_shared<XdgAutostart>(*directory, program.toStdString());
+    }
+    return state;
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
@@ -75,6 +86,7 @@ int main(int argc, char* argv[]) {
     }
 
     register_page_scheme();
+    keep_page_timers_exact();
     // One simple page needs no GPU: drawn in software, the first frame no
     // longer waits on a shader compiler (with a software OpenGL that held the
     // UI thread, and every answer to the page, for half a second) and no GL
@@ -87,6 +99,8 @@ int main(int argc, char* argv[]) {
     QGuiApplication::setDesktopFileName(QString::fromLatin1(config::kAppIdentifier));
     const QIcon app_icon(QStringLiteral(":/resources/corvane.png"));
     QApplication::setWindowIcon(app_icon);
+    // Only the core ends the app: closing the window may just hide it.
+    QApplication::setQuitOnLastWindowClosed(false);
 
     const std::vector<std::string> launch_urls = opened_urls_from_files(launch.files, QDir::current());
     SingleInstance instance(SingleInstance::default_server_name());
@@ -110,7 +124,7 @@ int main(int argc, char* argv[]) {
     WindowRequests window_requests(window);
     ShellAppHandle handle(window_requests);
     const std::unique_ptr<CredentialStore> credentials = make_platform_credential_store();
-    Application application(handle, *credentials);
+    Application application(handle, *credentials, state_starting_at_login_as(QApplication::applicationFilePath()));
 
     PageBridge bridge(application.dispatcher(), &window);
     QObject::connect(&handle, &ShellAppHandle::eventEmitted, &bridge, &PageBridge::eventEmitted);
@@ -126,7 +140,9 @@ int main(int argc, char* argv[]) {
 
     QObject::connect(&window, &AppWindow::closeRequested, &window, [&application] { application.on_close_requested(); });
     page->load(page_url(QStringLiteral("/index.html")));
-    window.show();
+    // Started at login: the tray icon (made once the page has loaded) is
+    // the way to the window.
+    if (!launch.hidden) window.show();
 
     // The page's files are served on this thread, and the icon is of no use
     // before there is a page to bring forward: it waits for the first load,
@@ -142,6 +158,11 @@ int main(int argc, char* argv[]) {
                 std::make_unique<BatchNotice>(tray->icon(), *attention, QDBusConnection::sessionBus(), handle);
         },
         Qt::SingleShotConnection);
+    // The tray reads how watching stands when it is made, and is told of
+    // each change after.
+    QObject::connect(&handle, &ShellAppHandle::watchingChanged, &window, [&tray](qulonglong folders, bool paused) {
+        if (tray) tray->show_watching(WatchingSummary{static_cast<std::size_t>(folders), paused});
+    });
     QObject::connect(&handle, &ShellAppHandle::noticeRequested, &window, [&batch_notice](const QString& message) {
         if (batch_notice) batch_notice->show_unless_seen(message);
     });

@@ -17,11 +17,11 @@
 //
 //   node measure.mjs APP BARE DEVSERVER [RUNS]
 import { spawn } from 'node:child_process';
-import { readFile, readdir } from 'node:fs/promises';
 import { createServer } from 'node:net';
 import puppeteer from 'puppeteer-core';
 
 import { createUserHome } from '../../tests/e2e/support/app.js';
+import { processTree, residentKiB } from '../support/processes.mjs';
 import { startSecretService } from '../../tests/e2e/support/secret-service.js';
 
 const [appBinary, bareBinary, devServerBinary, runsText = '9'] = process.argv.slice(2);
@@ -51,30 +51,6 @@ function freePort() {
       server.close(() => resolve(port));
     });
   });
-}
-
-async function processTree(root) {
-  const parents = new Map();
-  for (const entry of await readdir('/proc')) {
-    if (!/^\d+$/.test(entry)) continue;
-    const stat = await readFile(`/proc/${entry}/stat`, 'utf8').catch(() => null);
-    if (stat) parents.set(Number(entry), Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]));
-  }
-  const tree = [root];
-  for (let i = 0; i < tree.length; i++) {
-    for (const [pid, parent] of parents) if (parent === tree[i]) tree.push(pid);
-  }
-  return tree;
-}
-
-async function residentKiB(pids) {
-  let total = 0;
-  for (const pid of pids) {
-    const status = await readFile(`/proc/${pid}/status`, 'utf8').catch(() => '');
-    const match = status.match(/^VmRSS:\s+(\d+) kB/m);
-    if (match) total += Number(match[1]);
-  }
-  return total;
 }
 
 // What "usable" means for each program, checked inside the page every few

@@ -7,12 +7,17 @@
 
 namespace corvane {
 
+class FolderWatching;
+
 // Everything a command or a handler reaches through the running application.
 struct AppContext {
     SharedState& state;
     AppHandle& app;
     Runtime& runtime;
     const CredentialStore& credentials;
+    // The signed-in account's watched folders; none where a front end (or a
+    // test) runs without watching.
+    FolderWatching* watching = nullptr;
 };
 
 }  // namespace corvane

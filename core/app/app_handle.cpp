@@ -8,6 +8,8 @@ ShellResult AppHandle::show_in_folder(const std::string&) {
     return std::unexpected("There is no file manager to show the file in.");
 }
 
+void AppHandle::watching_changed(const WatchingSummary&) {}
+
 void bring_main_window_forward(AppHandle& app) {
     MainWindow* window = app.main_window();
     if (window == nullptr) return;

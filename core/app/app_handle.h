@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <expected>
 #include <string>
 #include <string_view>
@@ -19,6 +20,17 @@ public:
     virtual ShellResult show() = 0;
     virtual ShellResult unminimize() = 0;
     virtual ShellResult focus() = 0;
+    // Takes the window off the screen while the app goes on in the tray.
+    virtual ShellResult hide() = 0;
+};
+
+// What the tray menu says of watched folders: how many the signed-in account
+// has (none while nobody is signed in), and whether the user paused watching.
+struct WatchingSummary {
+    std::size_t folders = 0;
+    bool paused = false;
+
+    bool operator==(const WatchingSummary&) const = default;
 };
 
 // What the core needs from whichever front end hosts it (the desktop shell,
@@ -45,6 +57,11 @@ public:
     // Opens the desktop's file manager on the folder of `path` with the file
     // selected. Front ends without a desktop cannot, and say so.
     virtual ShellResult show_in_folder(const std::string& path);
+
+    // The watched folders' count or the pause changed: a tray menu shows it
+    // (see watching_menu). Callable from any thread; front ends without a
+    // tray ignore it.
+    virtual void watching_changed(const WatchingSummary& summary);
 };
 
 // Show, un-minimise, focus: how every path brings the window to the front.

@@ -2,15 +2,21 @@
 
 #include <chrono>
 
-#include "log/log.h"
+#include "app/watched_names.h"
+#include "app/window_close.h"
 #include "state/kept_data.h"
 #include "state/settings_store.h"
 #include "zip/stale_output_folders.h"
 
 namespace corvane {
 
-Application::Application(AppHandle& app, const CredentialStore& credentials, AppState initial)
-    : state_(std::move(initial)), context_{state_, app, runtime_, credentials}, dispatcher_(context_) {
+Application::Application(AppHandle& app, const CredentialStore& credentials, AppState initial,
+                         WatchTiming watch_timing)
+    : state_(std::move(initial)),
+      watching_(std::make_unique<FolderWatching>(
+          app, platform::make_folder_watcher({.descends = descends_into_watched}), watch_timing)),
+      context_{state_, app, runtime_, credentials, watching_.get()},
+      dispatcher_(context_) {
     // Unpacked copies of the user's documents are only needed for the uploads
     // made from them, and the temporary folder often lives in memory.
     runtime_.spawn([] { zip::remove_stale_output_folders(std::chrono::system_clock::now()); });
@@ -32,9 +38,6 @@ Application::Application(AppHandle& app, const CredentialStore& credentials, App
 // Tasks still running hold references to the state: stop them before it goes.
 Application::~Application() { runtime_.finish(); }
 
-void Application::on_close_requested() {
-    log::info("main_window_closed_exiting");
-    context_.app.exit(0);
-}
+void Application::on_close_requested() { handle_close_requested(context_); }
 
 }  // namespace corvane

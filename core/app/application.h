@@ -1,10 +1,12 @@
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "app/app_context.h"
+#include "app/folder_watching.h"
 #include "app/opened_files.h"
 #include "app/tray.h"
 #include "commands/dispatcher.h"
@@ -16,7 +18,8 @@ namespace corvane {
 // set up before it is built.
 class Application {
 public:
-    Application(AppHandle& app, const CredentialStore& credentials, AppState initial = make_default_state());
+    Application(AppHandle& app, const CredentialStore& credentials, AppState initial = make_default_state(),
+                WatchTiming watch_timing = {});
     ~Application();
 
     Application(const Application&) = delete;
@@ -24,6 +27,7 @@ public:
 
     Dispatcher& dispatcher() { return dispatcher_; }
     AppContext& context() { return context_; }
+    FolderWatching& watching() { return *watching_; }
 
     void on_opened_urls(const std::vector<std::string>& urls) { handle_opened_urls(context_, urls); }
     void on_tray_icon_event(const TrayIconEvent& event) { handle_tray_icon_event(context_.app, event); }
@@ -36,6 +40,7 @@ public:
 private:
     SharedState state_;
     Runtime runtime_;
+    std::unique_ptr<FolderWatching> watching_;
     AppContext context_;
     Dispatcher dispatcher_;
 };

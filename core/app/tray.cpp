@@ -1,5 +1,6 @@
 #include "app/tray.h"
 
+#include "app/folder_watching.h"
 #include "commands/auth.h"
 
 namespace corvane {
@@ -28,6 +29,8 @@ void handle_tray_menu_choice(AppContext& context, std::string_view item_id) {
         show_and_focus(context.app);
     } else if (item_id == "quit") {
         context.app.exit(0);
+    } else if (item_id == "pause_watching" || item_id == "resume_watching") {
+        if (context.watching != nullptr) context.watching->set_paused(item_id == "pause_watching");
     } else if (item_id == "sign_out") {
         context.runtime.spawn([&context] {
             // A failed sign-out is neither reported nor retried: the page
@@ -41,6 +44,13 @@ void handle_tray_menu_choice(AppContext& context, std::string_view item_id) {
             show_and_focus(context.app);
         });
     }
+}
+
+std::optional<WatchingMenu> watching_menu(const WatchingSummary& summary) {
+    if (summary.folders == 0) return std::nullopt;
+    const std::string folders = std::to_string(summary.folders) + (summary.folders == 1 ? " folder" : " folders");
+    if (summary.paused) return WatchingMenu{"Watching paused: " + folders, "Resume watching", "resume_watching"};
+    return WatchingMenu{"Watching " + folders, "Pause watching", "pause_watching"};
 }
 
 }  // namespace corvane

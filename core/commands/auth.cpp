@@ -3,10 +3,12 @@
 #include <filesystem>
 #include <memory>
 
+#include "app/watched_account.h"
 #include "log/log.h"
 #include "services/auth_service.h"
 #include "state/backend_connection.h"
 #include "state/kept_data.h"
+#include "state/settings_store.h"
 #include "state/sign_out_marker.h"
 #include "text/email.h"
 #include "time/unix_time.h"
@@ -91,6 +93,7 @@ Result<UserInfo> persist_restored_session(AppContext& context, const SignInStart
     const UserInfo user = user_info_of(session);
     if (auto held = hold_new_session(context, start, std::move(session)); !held) return std::unexpected(held.error());
     log::info("", {{"event", event_label}});
+    follow_signed_in_account(context);
     return user;
 }
 
@@ -129,6 +132,7 @@ Result<UserInfo> login(AppContext& context, std::string email, std::string passw
     if (!cleared) return std::unexpected(cleared.error());
     // The entries a declined sign-out left are the ones just replaced.
     if (!start->state_directory.empty()) clear_unfinished_sign_out(start->state_directory);
+    follow_signed_in_account(context);
     log::info("login_completed");
     return user;
 }
@@ -136,12 +140,15 @@ Result<UserInfo> login(AppContext& context, std::string email, std::string passw
 Result<void> logout(AppContext& context) {
     struct SignedOut {
         std::optional<std::string> access_token;
+        std::string account;
         BackendConnection connection;
         std::filesystem::path state_directory;
+        std::filesystem::path config_directory;
     };
     const auto signed_out = context.state.with([](AppState& state) {
         SignedOut taken{state.session ? std::optional(state.session->access_token) : std::nullopt,
-                        backend_connection_of(state), state.state_directory};
+                        state.session ? state.session->user_id : std::string(), backend_connection_of(state),
+                        state.state_directory, state.config_directory};
         state.session.reset();
         state.active_graph.reset();
         state.graphs.clear();
@@ -151,6 +158,8 @@ Result<void> logout(AppContext& context) {
         return taken;
     });
     if (!signed_out) return std::unexpected(signed_out.error());
+    // The account's folders send nothing more, before anything slower.
+    follow_signed_in_account(context);
 
     const BackendConnection& connection = signed_out->connection;
     auth_service::logout(*connection.http, connection.api_base_url, signed_out->access_token,
@@ -164,6 +173,12 @@ Result<void> logout(AppContext& context) {
     // The files left to send and the record of those sent were the
     // signed-out account's business.
     if (!signed_out->state_directory.empty()) (void)forget_kept_data(signed_out->state_directory);
+    // Its watched folders go with the record: without it, watching them
+    // again would send everything they hold a second time.
+    if (!signed_out->account.empty() && !signed_out->config_directory.empty()) {
+        (void)change_account_settings(signed_out->config_directory, signed_out->account,
+                                      SettingsChange{.watched_folders = std::vector<WatchedFolder>{}});
+    }
     return {};
 }
 

@@ -15,6 +15,7 @@
 #include "commands/show_in_folder.h"
 #include "commands/upload.h"
 #include "commands/upload_history.h"
+#include "commands/watching.h"
 
 namespace corvane {
 
@@ -48,6 +49,9 @@ CommandTable standard_commands() {
         // The signed-in account's settings, which only the core writes.
         {"get_settings", bind("get_settings", {}, &commands::get_settings)},
         {"update_settings", bind("update_settings", {"changes"}, &commands::update_settings)},
+        // The files of the account's watched folders, and how the folders stand.
+        {"drain_watched_files", bind("drain_watched_files", {}, &commands::drain_watched_files)},
+        {"watched_folder_states", bind("watched_folder_states", {}, &commands::watched_folder_states)},
     };
 }
 

@@ -5,7 +5,6 @@
 #include "commands/upload.h"
 #include "files/folder_walk.h"
 #include "files/local_path.h"
-#include "files/path_extension.h"
 #include "log/log.h"
 #include "services/file_validation.h"
 #include "state/unpacked_origins.h"
@@ -13,18 +12,6 @@
 
 namespace corvane::commands {
 namespace {
-
-char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool is_zip_path(std::string_view path) {
-    const std::string extension = path_extension(path);
-    constexpr std::string_view kZip = "zip";
-    if (extension.size() != kZip.size()) return false;
-    for (std::size_t i = 0; i < kZip.size(); ++i) {
-        if (ascii_lower(extension[i]) != kZip[i]) return false;
-    }
-    return true;
-}
 
 // The page's note beside the status line; the expansion's answer stays the
 // list of paths.
@@ -51,15 +38,8 @@ struct LeftOut {
     }
 };
 
-// A file dropped by itself is judged by validation, which tells the user why
-// it was refused; inside a folder, one refusal per stray file would bury the
-// files that are sent, so those are only counted.
-bool taken_from_folder(std::string_view name) {
-    return is_zip_path(name) || upload_service::content_type_for(name).has_value();
-}
-
 Result<void> append_expanded(SharedState& state, std::vector<std::string>& expanded, const LocalPath& path) {
-    if (!is_zip_path(path.text())) {
+    if (!upload_service::is_zip_path(path.text())) {
         expanded.push_back(path.text());
         return {};
     }
@@ -96,7 +76,7 @@ Result<std::vector<std::string>> expand_upload_paths(AppContext& context, std::v
         if (!is_folder(path)) {
             if (auto appended = append_expanded(context.state, expanded, path); !appended) return std::unexpected(appended.error());
         } else {
-            auto folder = walk_folder(path, taken_from_folder);
+            auto folder = walk_folder(path, upload_service::is_taken_from_folder);
             if (!folder) return std::unexpected(folder.error());
             left_out.add(*folder);
             for (std::string& file : folder->paths) {

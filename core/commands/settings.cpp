@@ -1,5 +1,7 @@
 #include "commands/settings.h"
 
+#include "app/watched_account.h"
+#include "app/login_item.h"
 #include "commands/auth.h"
 #include "commands/signed_in_account.h"
 
@@ -55,6 +57,21 @@ Result<SettingsAnswer> answer_from(AppContext& context, SettingsRead read) {
     return SettingsAnswer{std::move(read.settings), *set_aside};
 }
 
+// Before the choice is kept, so that a kept "on" means an entry was written.
+Result<void> apply_start_at_login(SharedState& state, const SettingsChange& change) {
+    if (!change.start_at_login) return {};
+    const auto login_item = state.with([](AppState& s) { return s.login_item; });
+    if (!login_item) return std::unexpected(login_item.error());
+    if (!*login_item) return {};
+    const Result<void> applied = (*login_item)->set_enabled(*change.start_at_login);
+    if (!applied) {
+        return std::unexpected(AppError::validation(
+            "Could not change how Corvane starts at login: " + applied.error().user_message(),
+            std::string(kStartAtLoginKey)));
+    }
+    return {};
+}
+
 }  // namespace
 
 void to_json(Json& json, const SettingsAnswer& answer) {
@@ -77,11 +94,16 @@ Result<SettingsAnswer> update_settings(AppContext& context, binding::JsonObject 
     const Result<SettingsChange> change = settings_change_from(changes.value);
     if (!change) return std::unexpected(change.error());
     if (owner->directory.empty()) return std::unexpected(AppError::internal("There is no folder to keep settings in."));
+    if (const Result<void> applied = apply_start_at_login(context.state, *change); !applied) {
+        return std::unexpected(applied.error());
+    }
     Result<std::optional<SettingsRead>> changed = change_account_settings(
         owner->directory, owner->account, *change, while_signed_in_as(context.state, owner->account));
     if (!changed) return std::unexpected(changed.error());
     // Signed out meanwhile: the change was that account's, and it has gone.
     if (!*changed) return std::unexpected(sign_in_again());
+    // Folders added are looked through and watched, folders removed let go.
+    if (change->watched_folders) follow_signed_in_account(context);
     return answer_from(context, **std::move(changed));
 }
 

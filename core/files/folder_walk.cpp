@@ -33,8 +33,7 @@ AppError unreadable(std::error_code error, const std::string& folder) {
 std::optional<std::string_view> reason_to_leave_out(const DirectoryEntry& entry) {
     if (entry.kind == EntryKind::Link) return "link";
     if (entry.kind == EntryKind::Other) return "not_a_file";
-    // The same names that are skipped in archives; hidden names keep a
-    // project's version-control internals and editor state at home.
+    // The same names that are skipped in archives.
     if (zip::is_support_file(entry.name)) return "support_file";
     if (entry.name.starts_with('.')) return "hidden";
     return std::nullopt;
@@ -166,6 +165,8 @@ void FolderWalk::leave_out_folder(std::string_view path, std::string_view reason
 }
 
 }  // namespace
+
+bool is_left_out_name(std::string_view name) { return zip::is_support_file(name) || name.starts_with('.'); }
 
 bool is_folder(const LocalPath& path) {
     struct stat status {};

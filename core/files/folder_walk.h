@@ -21,6 +21,11 @@ struct FolderFiles {
 // Whether a file of this name is worth handing on.
 using FileNameFilter = std::function<bool(std::string_view name)>;
 
+// Names a walk leaves out whatever they name, file or folder: hidden names
+// (which keep a project's version-control internals and editor state at
+// home) and desktop support files (__MACOSX, .DS_Store, Thumbs.db, ...).
+bool is_left_out_name(std::string_view name);
+
 // Whether the path names a folder, a link to one included: a person who drops
 // a link to a folder means the folder.
 bool is_folder(const LocalPath& path);

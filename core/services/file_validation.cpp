@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cerrno>
+#include <cstddef>
 #include <system_error>
 #include <utility>
 
@@ -90,5 +91,18 @@ std::span<const std::pair<std::string_view, std::string_view>> accepted_file_typ
 std::optional<std::string_view> content_type_for(std::string_view path) {
     return content_type_of_extension(to_lower_unicode(path_extension(path)));
 }
+
+bool is_zip_path(std::string_view path) {
+    const std::string extension = path_extension(path);
+    constexpr std::string_view kZip = "zip";
+    if (extension.size() != kZip.size()) return false;
+    for (std::size_t i = 0; i < kZip.size(); ++i) {
+        const char c = extension[i];
+        if ((c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c) != kZip[i]) return false;
+    }
+    return true;
+}
+
+bool is_taken_from_folder(std::string_view name) { return is_zip_path(name) || content_type_for(name).has_value(); }
 
 }  // namespace corvane::upload_service

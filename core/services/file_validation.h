@@ -32,4 +32,14 @@ std::span<const std::pair<std::string_view, std::string_view>> accepted_file_typ
 // in any letter case; nothing when the extension is not accepted.
 std::optional<std::string_view> content_type_for(std::string_view path);
 
+// Whether the path names a ZIP archive (by its extension, in any letter case),
+// which is unpacked and its files sent rather than sent itself.
+bool is_zip_path(std::string_view path);
+
+// Whether a file found in a folder (dropped or watched) is handed on: a ZIP
+// archive or a file of an accepted type. A file dropped by itself is judged by
+// validation instead, which tells the user why it was refused; inside a
+// folder, one refusal per stray file would bury the files that are sent.
+bool is_taken_from_folder(std::string_view name);
+
 }  // namespace corvane::upload_service

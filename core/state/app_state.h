@@ -18,6 +18,7 @@
 
 namespace corvane {
 
+class LoginItem;
 class UploadCancellation;
 
 // An upload that cancel_upload can stop, with the place of the call that
@@ -57,6 +58,9 @@ struct AppState {
     // Set once this run found settings.json unreadable and set it aside:
     // every settings answer of the run says so, for whichever view opens.
     bool settings_set_aside = false;
+    // How the desktop starts this front end at login; null when it cannot
+    // (the headless front end), and startAtLogin is then only kept.
+    std::shared_ptr<const LoginItem> login_item;
     // How many sign-outs this run has seen: a sign-in or a restore that was
     // under way when one came can tell, and does not bring the session back.
     std::uint64_t sign_outs = 0;

@@ -23,7 +23,9 @@ struct WatchedFolder {
 
 // What one account chose. Kept by account id, so that a folder one account
 // watches never sends into another's graphs, and kept across sign-outs:
-// they are the account's preferences, not its work in progress.
+// they are the account's preferences, not its work in progress. The watched
+// folders are the exception: a sign-out forgets them with the record of what
+// they sent, which is what keeps them from sending a file twice.
 struct AccountSettings {
     std::vector<WatchedFolder> watched_folders;
     bool keep_running_in_tray = false;

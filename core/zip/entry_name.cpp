@@ -90,4 +90,12 @@ bool is_support_file(std::string_view enclosed) {
     return support;
 }
 
+EntryUse entry_use(std::string_view name) {
+    const auto enclosed = enclosed_name(name);
+    if (!enclosed) return EntryUse::UnsafePath;
+    if (is_folder_name(name)) return EntryUse::Folder;
+    if (is_support_file(*enclosed)) return EntryUse::SupportFile;
+    return EntryUse::Written;
+}
+
 }  // namespace corvane::zip

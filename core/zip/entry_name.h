@@ -24,4 +24,13 @@ bool is_folder_name(std::string_view name);
 // folder settings, thumbnail caches) are never worth uploading.
 bool is_support_file(std::string_view enclosed);
 
+// What unpacking does with an entry of this (decoded) name.
+enum class EntryUse {
+    Written,      // written at its enclosed name
+    UnsafePath,   // it would land outside the output folder
+    Folder,
+    SupportFile,
+};
+EntryUse entry_use(std::string_view name);
+
 }  // namespace corvane::zip

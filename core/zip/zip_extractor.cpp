@@ -48,21 +48,18 @@ Result<std::optional<std::string>> Extraction::extract(const EntryRecord& record
     if (!data) return std::unexpected(AppError::file("Couldn't read ZIP entry: " + data.error(), std::string(archive_path_)));
 
     const std::string name = decoded_name(record);
-    const auto enclosed = enclosed_name(name);
-    if (!enclosed) {
-        log::warn("zip_entry_skipped_unsafe_path", {{"entry", name}});
-        return std::nullopt;
+    switch (entry_use(name)) {
+        case EntryUse::Written: break;
+        case EntryUse::UnsafePath: log::warn("zip_entry_skipped_unsafe_path", {{"entry", name}}); return std::nullopt;
+        case EntryUse::Folder: return std::nullopt;
+        case EntryUse::SupportFile: log::info("zip_entry_skipped_support_file", {{"entry", name}}); return std::nullopt;
     }
-    if (is_folder_name(name)) return std::nullopt;
-    if (is_support_file(*enclosed)) {
-        log::info("zip_entry_skipped_support_file", {{"entry", name}});
-        return std::nullopt;
-    }
+    const std::string_view enclosed = *enclosed_name(name);
 
-    auto target = create_target(*enclosed);
+    auto target = create_target(enclosed);
     if (!target) return std::unexpected(target.error());
     if (auto copied = copy(**data, target->get()); !copied) return std::unexpected(copied.error());
-    return output_.path + "/" + std::string(*enclosed);
+    return output_.path + "/" + std::string(enclosed);
 }
 
 // Walks the name's folders one handle at a time, so no symbolic link is ever
@@ -104,23 +101,46 @@ Result<void> Extraction::copy(EntryData& data, int fd) {
     }
 }
 
-}  // namespace
+struct OpenedArchive {
+    ArchiveFile file;
+    std::vector<EntryRecord> records;
+};
 
-Result<std::vector<std::string>> extract_zip(const LocalPath& archive_path, const ExtractLimits& limits) {
+Result<OpenedArchive> open_archive(const LocalPath& archive_path) {
     const std::string& path = archive_path.text();
-    const auto archive = ArchiveFile::open(archive_path);
+    auto archive = ArchiveFile::open(archive_path);
     if (!archive && archive.error() == ArchiveFile::kNotARegularFile) {
         return std::unexpected(AppError::file("Couldn't open ZIP file: not a regular file", path));
     }
     if (!archive) return std::unexpected(from_io_error(archive.error()));
-    const auto records = read_central_directory(*archive);
+    auto records = read_central_directory(*archive);
     if (!records) return std::unexpected(AppError::file("Couldn't open ZIP file: " + records.error(), path));
+    return OpenedArchive{*std::move(archive), *std::move(records)};
+}
+
+}  // namespace
+
+Result<std::vector<std::string>> unpacked_entry_names(const LocalPath& archive_path) {
+    const auto archive = open_archive(archive_path);
+    if (!archive) return std::unexpected(archive.error());
+    std::vector<std::string> names;
+    for (const EntryRecord& record : archive->records) {
+        const std::string name = decoded_name(record);
+        if (entry_use(name) == EntryUse::Written) names.emplace_back(*enclosed_name(name));
+    }
+    return names;
+}
+
+Result<std::vector<std::string>> extract_zip(const LocalPath& archive_path, const ExtractLimits& limits) {
+    const std::string& path = archive_path.text();
+    const auto opened = open_archive(archive_path);
+    if (!opened) return std::unexpected(opened.error());
     const auto output = create_output_folder(path);
     if (!output) return std::unexpected(from_io_error(output.error()));
 
-    Extraction extraction(path, *archive, *output, limits);
+    Extraction extraction(path, opened->file, *output, limits);
     std::vector<std::string> written;
-    for (const EntryRecord& record : *records) {
+    for (const EntryRecord& record : opened->records) {
         auto target = extraction.extract(record);
         if (!target) {
             // The message says the archive wasn't unpacked, and on many

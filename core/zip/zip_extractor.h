@@ -20,4 +20,8 @@ struct ExtractLimits {
 // names that would leave the folder and desktop support files are skipped.
 Result<std::vector<std::string>> extract_zip(const LocalPath& archive, const ExtractLimits& limits = {});
 
+// The names below the unpacking folder that extract_zip would write, in the
+// same order, read from the archive's directory without unpacking anything.
+Result<std::vector<std::string>> unpacked_entry_names(const LocalPath& archive);
+
 }  // namespace corvane::zip

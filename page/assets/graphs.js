@@ -14,6 +14,11 @@ export function graphLabel(graphId) {
   return labels.get(graphId) ?? '';
 }
 
+// The account's graphs as the selector lists them: { id, label }.
+export function knownGraphs() {
+  return [...labels].map(([id, label]) => ({ id, label }));
+}
+
 // A sign-out: the choice was the signed-out account's. Files that arrive
 // before the next sign-in wait for that account's choice.
 export function forgetChosenGraph() {

@@ -10,11 +10,13 @@ import { registerHistoryView } from './history-view.js';
 import { registerPathIntake, subscribeToOpenedFiles, subscribeToWindowDrops } from './path-intake.js';
 import { registerResumePanel } from './resume-panel.js';
 import { registerSettingsMenu } from './settings-menu.js';
+import { registerSettingsView } from './settings-view.js';
 import { forgetSignedOutUploads } from './sign-out.js';
 import { hasSignInStarted, prefillSavedEmail, registerSignInForm, showSessionExpired } from './signin.js';
 import { onRowCancel } from './upload-list.js';
 import { recordUploadProgress } from './upload-progress.js';
 import { showReadyDropZone, showSignIn } from './views.js';
+import { subscribeToWatchedFiles } from './watched-files.js';
 import { enterWorkspaceAndCatchUp } from './workspace.js';
 
 async function start() {
@@ -25,6 +27,7 @@ async function start() {
   registerDropActions({ onCancel: cancelBatch, onRetry: retryFailed, onSendAnyway: sendSkippedAnyway });
   registerResumePanel();
   registerHistoryView();
+  registerSettingsView();
   onRowCancel(cancelFile);
 
   listen('upload-status', showUploadStatus);
@@ -33,6 +36,7 @@ async function start() {
   listen('signed-out', forgetSignedOutUploads);
   listen('auth-required', showSessionExpired);
   subscribeToOpenedFiles();
+  subscribeToWatchedFiles();
   subscribeToWindowDrops();
 
   showReadyDropZone();

@@ -1,8 +1,9 @@
-// The small menu of the status bar: About, History and Sign Out.
+// The small menu of the status bar: About, History, Settings and Sign Out.
 import { invoke } from './bridge.js';
 import { errorMessage } from './errors.js';
 import { setHiddenKeepingFocus } from './focus-refuge.js';
 import { openHistory } from './history-view.js';
+import { openSettings } from './settings-view.js';
 import { forgetSignedOutUploads } from './sign-out.js';
 import { setFailureStatus, setStatus, showSignIn } from './views.js';
 
@@ -49,6 +50,10 @@ export function registerSettingsMenu() {
   document.getElementById('history-button').addEventListener('click', () => {
     setMenuOpen(false);
     openHistory();
+  });
+  document.getElementById('settings-button').addEventListener('click', () => {
+    setMenuOpen(false);
+    openSettings();
   });
   document.getElementById('sign-out-button').addEventListener('click', signOut);
 }

@@ -1,6 +1,7 @@
 // Switching between the views and writing the small shared displays: the
 // sign-in message line, the status line and the drop zone. Once signed in,
-// the upload view and the history view take turns above one status bar.
+// the upload view, the history view and the settings view take turns above
+// one status bar.
 import { readySubtitle } from './file-types.js';
 import { moveFocusOutOf } from './focus-refuge.js';
 import { uiState } from './state.js';
@@ -28,20 +29,36 @@ export function isWorkspaceShown() {
   return !element('drop-view').hidden;
 }
 
-export function showHistoryView() {
+const OTHER_VIEWS = ['history-view', 'settings-view'];
+
+function showOtherView(shownId) {
   element('upload-view').hidden = true;
-  element('history-view').hidden = false;
+  for (const id of OTHER_VIEWS) element(id).hidden = id !== shownId;
 }
 
-// The focus, if it was in the history view, goes to the drop zone.
+export function showHistoryView() {
+  showOtherView('history-view');
+}
+
+export function showSettingsView() {
+  showOtherView('settings-view');
+}
+
+// The focus, if it was in the view that goes, goes to the drop zone.
 export function showUploadView() {
   element('upload-view').hidden = false;
-  moveFocusOutOf(element('history-view'));
-  element('history-view').hidden = true;
+  for (const id of OTHER_VIEWS) {
+    moveFocusOutOf(element(id));
+    element(id).hidden = true;
+  }
 }
 
 export function isHistoryShown() {
   return !element('history-view').hidden;
+}
+
+export function isSettingsShown() {
+  return !element('settings-view').hidden;
 }
 
 export function setLoginError(text) {

@@ -1,10 +1,12 @@
 // Entering the upload view, and catching up with the files that arrived
-// while the page was signed out or still starting.
+// (opened with the app, or whole in a watched folder) while the page was
+// signed out or still starting.
 import { isBatchRunning, processQueue, queuedPathsTakeShownGraph } from './batch.js';
 import { loadGraphs, showGraphsStatus } from './graphs.js';
 import { drainOpenedFiles } from './path-intake.js';
 import { loadLeftFromLastTime } from './resume-panel.js';
 import { showReadyDropZone, showWorkspace } from './views.js';
+import { drainWatchedFiles } from './watched-files.js';
 
 export async function enterWorkspace() {
   await loadGraphs();
@@ -21,6 +23,7 @@ export async function enterWorkspace() {
 // Never fails: the two steps report their own trouble.
 export async function catchUpWithArrivedFiles() {
   await drainOpenedFiles();
+  await drainWatchedFiles();
   await processQueue();
 }
 

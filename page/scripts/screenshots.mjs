@@ -2,8 +2,8 @@
 // as the window opens on a 1366x768 laptop screen, with representative
 // content (a file being sent, a batch with failures, files left from last
 // time, files already sent, all of it at once with a long name, the history
-// of uploads), and controls with the keyboard focus, so the look can be
-// checked by eye.
+// of uploads, the settings with watched folders), and controls with the
+// keyboard focus, so the look can be checked by eye.
 // Usage: node scripts/screenshots.mjs OUTPUT_DIR
 import { mkdir } from 'node:fs/promises';
 import { join, resolve } from 'node:path';
@@ -190,6 +190,30 @@ async function menuFromTheKeyboard(harness, size) {
   return driver;
 }
 
+// Three watched folders in the states a user meets: watched, looked
+// through on a timer as the system's watch limit ran out, and unplugged.
+const WATCHED = [
+  { path: '/home/ada/Scans', graphId: 'g-research', state: 'watching' },
+  { path: '/home/ada/Downloads/Papers from the reading group, autumn term', graphId: 'g-archive', state: 'rescanning' },
+  { path: '/media/ada/USB stick/Notes', graphId: 'g-personal', state: 'unavailable' },
+];
+
+async function settingsView(harness, size) {
+  const driver = await harness.open({
+    answers: SIGNED_IN,
+    settings: { watchedFolders: WATCHED.map(({ path, graphId }) => ({ path, graphId })), keepRunningInTray: true },
+    folderStates: WATCHED,
+  }, size);
+  await driver.openSettings();
+  return driver;
+}
+
+async function settingsSetAside(harness, size) {
+  const driver = await harness.open({ answers: SIGNED_IN, settings: { setAside: true } }, size);
+  await driver.openSettings();
+  return driver;
+}
+
 const VIEWS = [
   ['sign-in', signInView],
   ['upload-ready', readyUploadView],
@@ -202,6 +226,8 @@ const VIEWS = [
   ['upload-already-sent', alreadySentView],
   ['history', historyView],
   ['history-clear-question', historyClearQuestion],
+  ['settings', settingsView],
+  ['settings-set-aside', settingsSetAside],
   ['focus-sign-in-button', focusedIn(signInView, '#sign-in')],
   ['focus-drop-zone-failed', focusedIn(retryFailedView, '#drop-zone')],
   ['focus-retry-failed', focusedIn(retryFailedView, '#retry-failed')],
@@ -211,6 +237,8 @@ const VIEWS = [
   ['focus-send-anyway', focusedIn(alreadySentView, '#send-skipped')],
   ['focus-history-entry', focusedIn(historyView, '.history-row')],
   ['focus-history-failed-only', focusedIn(historyView, '#history-failed-only')],
+  ['focus-settings-graph', focusedIn(settingsView, '.watched-folder-graph')],
+  ['focus-settings-checkbox', focusedIn(settingsView, '#keep-running-in-tray')],
 ];
 
 await mkdir(outputDir, { recursive: true });

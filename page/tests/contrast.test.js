@@ -162,8 +162,37 @@ const displays = [
     open: () => openHistory([]),
   },
   {
+    name: 'the settings with folders, a note and a refused change',
+    shows: [
+      '#settings-back', '#settings-heading "Settings"', '#settings-note "The settings file', '#watched-folders-heading "Watched folders"',
+      '#add-watched-folder', '.settings-hint', '.watched-folder-path "/home/ada/Scans"', '.watched-folder-graph "Research"',
+      '.panel-button "Remove"', '.check-option "Keep running', '.check-option "Start at login"', '#start-at-login-error',
+      '.watched-folder-state "Every 5 min"', '.watched-folder-detail "The system',
+    ],
+    open: async () => {
+      const driver = await openSignedIn({
+        settings: { watchedFolders: [{ path: '/home/ada/Scans', graphId: 'g-research' }], setAside: true },
+        folderStates: [{ path: '/home/ada/Scans', graphId: 'g-research', state: 'rescanning' }],
+        answers: { update_settings: [{ err: { type: 'Validation', message: 'Could not change how Corvane starts at login.', key: 'startAtLogin' } }] },
+      });
+      await driver.openSettings();
+      await driver.click('#start-at-login');
+      await driver.page.hover('#add-watched-folder');
+      return driver;
+    },
+  },
+  {
+    name: 'the settings with no folders',
+    shows: ['#watched-folders-empty "No watched folders"'],
+    open: async () => {
+      const driver = await openSignedIn();
+      await driver.openSettings();
+      return driver;
+    },
+  },
+  {
     name: 'the settings menu',
-    shows: ['#about-button "About"', '#history-button "History"', '#sign-out-button "Sign Out"'],
+    shows: ['#about-button "About"', '#history-button "History"', '#settings-button "Settings"', '#sign-out-button "Sign Out"'],
     open: async () => {
       const driver = await openSignedIn();
       await driver.click('#menu-button');

@@ -151,7 +151,19 @@ describe('the focus can be seen', () => {
         await press(driver, 'Enter');
         return driver;
       },
-      selectors: ['#about-button', '#sign-out-button'],
+      selectors: ['#about-button', '#settings-button', '#sign-out-button'],
+    },
+    {
+      view: 'the settings',
+      open: async () => {
+        const driver = await openSignedIn({ settings: { watchedFolders: [{ path: '/home/ada/Scans', graphId: 'g-research' }] } });
+        await driver.openSettings();
+        return driver;
+      },
+      selectors: [
+        '#add-watched-folder', '.watched-folder-graph', '.watched-folder-remove', '#keep-running-in-tray', '#start-at-login',
+        '#menu-button', '#settings-back',
+      ],
     },
   ];
   for (const { view, open, selectors } of controls) {

@@ -19,8 +19,8 @@ describe('signing in', () => {
     const logins = await driver.calls('login');
     assert.deepEqual(logins.map((call) => call.args), [{ email: 'ada@example.com', password: 'correct horse' }]);
     assert.deepEqual(
-      (await driver.callNames()).slice(-5),
-      ['login', 'list_graphs', 'get_active_graph', 'load_pending_uploads', 'drain_opened_files'],
+      (await driver.callNames()).slice(-6),
+      ['login', 'list_graphs', 'get_active_graph', 'load_pending_uploads', 'drain_opened_files', 'drain_watched_files'],
     );
     const shown = await driver.snapshot();
     assert.equal(shown.view, 'upload');

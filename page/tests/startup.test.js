@@ -67,7 +67,7 @@ describe('start-up without a usable session', () => {
 });
 
 describe('start-up with a session', () => {
-  test('loads the graphs and the files left from last time, shows the upload view and drains opened files, in that order', async () => {
+  test('loads the graphs and the files left from last time, shows the upload view and drains opened and watched files, in that order', async () => {
     const driver = await harness.open({ answers: SIGNED_IN });
     const shown = await driver.snapshot();
     assert.equal(shown.view, 'upload');
@@ -76,7 +76,7 @@ describe('start-up with a session', () => {
     assert.equal(shown.graphs.options.length, GRAPHS.length);
     assert.deepEqual(
       await driver.callNames(),
-      ['check_session', 'list_graphs', 'get_active_graph', 'load_pending_uploads', 'drain_opened_files'],
+      ['check_session', 'list_graphs', 'get_active_graph', 'load_pending_uploads', 'drain_opened_files', 'drain_watched_files'],
     );
     assert.deepEqual(driver.errors, []);
   });
@@ -84,7 +84,7 @@ describe('start-up with a session', () => {
   test('subscribes to the core events and the window drag-and-drop notifications', async () => {
     const driver = await harness.open({});
     const events = await driver.page.evaluate(() => window.__mock.listenedEvents());
-    for (const name of ['upload-status', 'auth-required', 'opened-files-ready', 'drag-over', 'drag-leave', 'drag-drop']) {
+    for (const name of ['upload-status', 'auth-required', 'opened-files-ready', 'watched-files-ready', 'drag-over', 'drag-leave', 'drag-drop']) {
       assert.ok(events.includes(name), `listens to ${name}`);
     }
   });

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <utility>
 
+#include "app/xdg_autostart.h"
 #include "config/build_config.h"
 
 namespace corvane::shell {
@@ -59,6 +60,9 @@ LaunchRequest read_launch_arguments(const QStringList& arguments) {
             return {.action = LaunchRequest::Action::ShowHelp, .files = {}, .problem = {}};
         } else if (argument == QLatin1String("--version")) {
             return {.action = LaunchRequest::Action::ShowVersion, .files = {}, .problem = {}};
+        } else if (argument == QLatin1String(kHiddenLaunchArgument.data(),
+                                             static_cast<qsizetype>(kHiddenLaunchArgument.size()))) {
+            request.hidden = true;
         } else if (argument == kWebEngineArguments) {
             break;
         } else {
@@ -101,6 +105,7 @@ QString help_text() {
         "first. If Corvane is already running, the files are handed to that window.\n"
         "\n"
         "Options:\n"
+        "      --hidden   start in the tray without showing the window (as at login)\n"
         "  -h, --help     show this help and exit\n"
         "      --version  show the version and exit\n"
         "      --         treat every later argument as a file, even if it starts with '-'\n"
@@ -112,8 +117,9 @@ QString help_text() {
         "                        (default ~/.local/state/corvane/)\n"
         "  TMPDIR                folder under which ZIP archives are unpacked (default /tmp)\n"
         "\n"
-        "Exit status: 0 when the window is closed or Quit is chosen, 1 when the app cannot\n"
-        "start, 2 for arguments it does not accept.\n");
+        "Exit status: 0 when the window is closed (unless the app is kept running in the\n"
+        "tray) or Quit is chosen, 1 when the app cannot start, 2 for arguments it does\n"
+        "not accept.\n");
 }
 
 QString usage_error_text(const QString& problem) {

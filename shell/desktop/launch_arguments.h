@@ -16,6 +16,7 @@ struct LaunchRequest {
     Action action = Action::Run;
     QStringList files;  // Run: the files and URLs to open, in launch order
     QString problem;    // Refuse: what was wrong, for standard error
+    bool hidden = false;  // Run: in the tray, with no window until asked for
 };
 
 // `arguments` without the program name. Qt's own options (with their values)

@@ -28,6 +28,13 @@ Tray::Tray(Application& application, const QIcon& icon, QObject* parent) : QObje
     };
     add_choice(QStringLiteral("Show Window"), "show");
     menu_.addSeparator();
+    watching_label_ = menu_.addAction(QString());
+    watching_label_->setEnabled(false);
+    watching_choice_ = menu_.addAction(QString());
+    connect(watching_choice_, &QAction::triggered, this,
+            [this, &application] { application.on_tray_menu_choice(watching_choice_id_); });
+    watching_separator_ = menu_.addSeparator();
+    show_watching(application.watching().summary());
     add_choice(QStringLiteral("Sign Out"), "sign_out");
     add_choice(QStringLiteral("Quit"), "quit");
 
@@ -40,6 +47,15 @@ Tray::Tray(Application& application, const QIcon& icon, QObject* parent) : QObje
     // carries the app; the icon appears if a host turns up later.
     if (!QSystemTrayIcon::isSystemTrayAvailable()) log::warn("tray_host_unavailable");
     icon_.show();
+}
+
+void Tray::show_watching(const WatchingSummary& summary) {
+    const std::optional<WatchingMenu> entries = watching_menu(summary);
+    for (QAction* action : {watching_label_, watching_choice_, watching_separator_}) action->setVisible(entries.has_value());
+    if (!entries) return;
+    watching_label_->setText(QString::fromStdString(entries->label));
+    watching_choice_->setText(QString::fromStdString(entries->choice_text));
+    watching_choice_id_ = entries->choice_id;
 }
 
 }  // namespace corvane::shell

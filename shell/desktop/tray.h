@@ -14,8 +14,10 @@ namespace corvane::shell {
 // nothing for an activation Qt cannot place.
 std::optional<TrayIconEvent> tray_icon_event_for(QSystemTrayIcon::ActivationReason reason);
 
-// The icon with its menu: Show Window, a separator, Sign Out, Quit. Choices
-// and clicks go to the core's tray handlers.
+// The icon with its menu: Show Window, a separator, while folders are
+// watched "Watching 2 folders" and Pause watching (or Resume watching) and a
+// separator, then Sign Out, Quit. Choices and clicks go to the core's tray
+// handlers.
 class Tray final : public QObject {
     Q_OBJECT
 public:
@@ -23,10 +25,18 @@ public:
 
     // For messages shown from the icon.
     QSystemTrayIcon& icon() { return icon_; }
+    QMenu& menu() { return menu_; }
+
+    // The watching entries as the core's watching_menu words them.
+    void show_watching(const WatchingSummary& summary);
 
 private:
     QMenu menu_;
     QSystemTrayIcon icon_;
+    QAction* watching_label_ = nullptr;
+    QAction* watching_choice_ = nullptr;
+    QAction* watching_separator_ = nullptr;
+    std::string watching_choice_id_;
 };
 
 }  // namespace corvane::shell

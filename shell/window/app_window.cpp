@@ -54,8 +54,9 @@ void AppWindow::moveEvent(QMoveEvent* event) {
     if (screen && !screen->availableGeometry().contains(frameGeometry())) fit_to_screen(frame_margins(*this));
 }
 
+// The window stays until the core has chosen between hiding it and quitting.
 void AppWindow::closeEvent(QCloseEvent* event) {
-    event->accept();
+    event->ignore();
     Q_EMIT closeRequested();
 }
 

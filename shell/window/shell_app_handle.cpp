@@ -22,6 +22,10 @@ ShellResult ShellAppHandle::show_in_folder(const std::string& path) {
     return {};
 }
 
+void ShellAppHandle::watching_changed(const WatchingSummary& summary) {
+    Q_EMIT watchingChanged(static_cast<qulonglong>(summary.folders), summary.paused);
+}
+
 void ShellAppHandle::exit(int code) {
     log::flush_file_logging();
     std::_Exit(code);

@@ -26,11 +26,14 @@ public:
     // the desktop's services are spoken to from there.
     ShellResult notify_unless_seen(std::string_view message) override;
     ShellResult show_in_folder(const std::string& path) override;
+    // Handed to the UI thread, where the tray menu is.
+    void watching_changed(const WatchingSummary& summary) override;
 
 Q_SIGNALS:
     void eventEmitted(const QString& event, const QString& payload_json);
     void noticeRequested(const QString& message);
     void showInFolderRequested(const QString& path);
+    void watchingChanged(qulonglong folders, bool paused);
 
 private:
     MainWindow& window_;

@@ -29,4 +29,8 @@ ShellResult WindowRequests::focus() {
     });
 }
 
+ShellResult WindowRequests::hide() {
+    return on_ui_thread(window_, [&window = window_] { window.hide(); });
+}
+
 }  // namespace corvane::shell

@@ -16,6 +16,7 @@ public:
     ShellResult show() override;
     ShellResult unminimize() override;
     ShellResult focus() override;
+    ShellResult hide() override;
 
 private:
     QWidget& window_;

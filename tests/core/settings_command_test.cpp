@@ -124,19 +124,21 @@ TEST_F(SettingsCommands, OnlyTheKeysGivenChange) {
 }
 
 // Settings are the account's preferences, not its work: a sign-out keeps
-// them, and another account never sees them.
-TEST_F(SettingsCommands, EachAccountFindsItsOwnSettingsAfterSignOuts) {
+// them, and another account never sees them. The watched folders go at a
+// sign-out with the record of what they sent: watched again without it,
+// they would send everything they hold a second time.
+TEST_F(SettingsCommands, EachAccountFindsItsOwnSettingsAfterSignOutsButNotItsWatchedFolders) {
     const Json scans = Json::parse(R"([{"path": "/home/a/Scans", "graphId": "g1"}])");
-    ASSERT_TRUE(update({{"watchedFolders", scans}}));
+    ASSERT_TRUE(update({{"watchedFolders", scans}, {"keepRunningInTray", true}}));
 
     ASSERT_TRUE(commands::logout(context));
     sign_in_as("u2");
     EXPECT_EQ(settings_json()["watchedFolders"], Json::array());
-    ASSERT_TRUE(update({{"startAtLogin", true}}));
+    ASSERT_TRUE(update({{"watchedFolders", scans}, {"startAtLogin", true}}));
 
     ASSERT_TRUE(commands::logout(context));
     sign_in_as("u1");
-    EXPECT_EQ(settings_json(), (Json{{"watchedFolders", scans}, {"keepRunningInTray", false}, {"startAtLogin", false}}));
+    EXPECT_EQ(settings_json(), (Json{{"watchedFolders", Json::array()}, {"keepRunningInTray", true}, {"startAtLogin", false}}));
 }
 
 TEST_F(SettingsCommands, SignedOutNeitherReadsNorChanges) {

@@ -46,9 +46,14 @@ TEST(LaunchArguments, ReadsWhatTheLaunchAsksFor) {
         QStringList arguments;
         Action action;
         QStringList files;
+        bool hidden = false;
     };
     const Case cases[] = {
         {{}, Action::Run, {}},
+        // At login: in the tray, and still able to hand over files.
+        {{"--hidden"}, Action::Run, {}, true},
+        {{"a.pdf", "--hidden"}, Action::Run, {"a.pdf"}, true},
+        {{"--", "--hidden"}, Action::Run, {"--hidden"}},
         {{"a.pdf", "", "file:///b.pdf"}, Action::Run, {"a.pdf", "file:///b.pdf"}},
         {{"--version"}, Action::ShowVersion, {}},
         {{"a.pdf", "--help", "b.pdf"}, Action::ShowHelp, {}},
@@ -66,6 +71,7 @@ TEST(LaunchArguments, ReadsWhatTheLaunchAsksFor) {
         const LaunchRequest request = read_launch_arguments(c.arguments);
         EXPECT_EQ(request.action, c.action);
         EXPECT_EQ(request.files, c.files);
+        EXPECT_EQ(request.hidden, c.hidden);
     }
 }
 

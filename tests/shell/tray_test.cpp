@@ -1,8 +1,13 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "qt_printers.h"
+
+#include <QAction>
+
 #include "desktop/tray.h"
 #include "fake_app_handle.h"
+#include "memory_credential_store.h"
 
 namespace corvane::shell {
 namespace {
@@ -25,6 +30,48 @@ TEST(TrayActivation, OnlyALeftClickBringsTheWindowForward) {
             EXPECT_THAT(app.window_requests(), ::testing::IsEmpty());
         }
     }
+}
+
+QStringList shown_entries(Tray& tray) {
+    QStringList texts;
+    for (QAction* action : tray.menu().actions()) {
+        if (action->isVisible() && !action->isSeparator()) texts << action->text();
+    }
+    return texts;
+}
+
+QAction* entry_named(Tray& tray, const QString& text) {
+    for (QAction* action : tray.menu().actions()) {
+        if (action->text() == text) return action;
+    }
+    return nullptr;
+}
+
+// The watching entries show while the signed-in account has watched
+// folders; the count is a line, not a choice, and the choice pauses and
+// resumes.
+TEST(TrayMenu, ShowsTheWatchedFoldersAndPausesAndResumesWatching) {
+    testing::FakeAppHandle app;
+    testing::MemoryCredentialStore credentials;
+    Application application{app, credentials, AppState{}};
+    Tray tray(application, QIcon());
+    EXPECT_EQ(shown_entries(tray), (QStringList{"Show Window", "Sign Out", "Quit"}));
+
+    tray.show_watching(WatchingSummary{2, false});
+    EXPECT_EQ(shown_entries(tray),
+              (QStringList{"Show Window", "Watching 2 folders", "Pause watching", "Sign Out", "Quit"}));
+    EXPECT_FALSE(entry_named(tray, "Watching 2 folders")->isEnabled());
+    entry_named(tray, "Pause watching")->trigger();
+    EXPECT_TRUE(application.watching().summary().paused);
+
+    tray.show_watching(WatchingSummary{2, true});
+    EXPECT_EQ(shown_entries(tray),
+              (QStringList{"Show Window", "Watching paused: 2 folders", "Resume watching", "Sign Out", "Quit"}));
+    entry_named(tray, "Resume watching")->trigger();
+    EXPECT_FALSE(application.watching().summary().paused);
+
+    tray.show_watching(WatchingSummary{0, false});
+    EXPECT_EQ(shown_entries(tray), (QStringList{"Show Window", "Sign Out", "Quit"}));
 }
 
 }  // namespace

@@ -25,6 +25,7 @@ public:
         ShellResult show() override { return owner_.record_window("show"); }
         ShellResult unminimize() override { return owner_.record_window("unminimize"); }
         ShellResult focus() override { return owner_.record_window("focus"); }
+        ShellResult hide() override { return owner_.record_window("hide"); }
 
     private:
         FakeAppHandle& owner_;

@@ -83,8 +83,11 @@ void handle_input_line(std::string_view line, Application& application, OutputCh
     }
     if (request.contains("menu")) {
         const Json& choice = request["menu"];
-        if (choice != "show" && choice != "sign_out" && choice != "quit") {
-            return reject_line(output, "\"menu\" must be \"show\", \"sign_out\" or \"quit\".");
+        if (choice != "show" && choice != "sign_out" && choice != "quit" && choice != "pause_watching" &&
+            choice != "resume_watching") {
+            return reject_line(output,
+                               "\"menu\" must be \"show\", \"sign_out\", \"quit\", \"pause_watching\" or "
+                               "\"resume_watching\".");
         }
         return application.on_tray_menu_choice(choice.get<std::string>());
     }

@@ -14,6 +14,7 @@ public:
     ShellResult show() override { return report("show"); }
     ShellResult unminimize() override { return report("unminimize"); }
     ShellResult focus() override { return report("focus"); }
+    ShellResult hide() override { return report("hide"); }
 
 private:
     ShellResult report(std::string_view request);

@@ -128,6 +128,11 @@ export class PageDriver {
     await this.click('#history-button');
   }
 
+  async openSettings() {
+    await this.click('#menu-button');
+    await this.click('#settings-button');
+  }
+
   async dropPaths(paths) {
     await this.emit('drag-drop', { paths });
   }

@@ -18,6 +18,9 @@ export const CLOCK_START = Date.UTC(2025, 0, 1);
 //                                        { …, alreadyIn } ({ graphId, graphName, sentAt })
 //   history: [entry, …]                  the upload record, newest first: by default upload_history
 //                                        filters it as the core does, and clear_upload_history empties it
+//   settings: { … }                      the account's settings: by default get_settings answers them
+//                                        and update_settings changes the keys given
+//   folderStates: [{ path, state }]      what watched_folder_states answers
 // }
 // outcome = { ok: value } | { err: value } | { hold: true } (answered later by release)
 export function installMockBridge(script) {
@@ -77,6 +80,8 @@ export function installMockBridge(script) {
   const matchesHistoryQuery = ({ onlyFailed, search }) => (entry) => (!onlyFailed || entry.outcome === 'failed')
     && entry.name.toLowerCase().includes((search ?? '').toLowerCase());
 
+  const settings = { watchedFolders: [], keepRunningInTray: false, startAtLogin: false, ...script.settings };
+
   const DEFAULT_ANSWERS = {
     check_session: () => null,
     saved_email: () => null,
@@ -92,6 +97,7 @@ export function installMockBridge(script) {
       return alreadyIn ? { ...result, alreadyIn } : result;
     },
     drain_opened_files: () => [],
+    drain_watched_files: () => [],
     load_pending_uploads: () => [],
     restore_pending_uploads: () => [],
     // Sizes unknown unless a test gives them: the batch then counts what it has sent.
@@ -111,6 +117,9 @@ export function installMockBridge(script) {
       return null;
     },
     show_in_folder: () => null,
+    watched_folder_states: () => ({ paused: false, folders: structuredClone(script.folderStates ?? []) }),
+    get_settings: () => structuredClone(settings),
+    update_settings: (args) => structuredClone(Object.assign(settings, args.changes)),
     openDialog: () => null,
   };
 

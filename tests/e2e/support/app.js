@@ -65,8 +65,11 @@ export async function createUserHome() {
 // given one outlives the app, so that a later start finds what it left.
 // Without `apiBaseUrl` and `sessionBus` nothing the app asks for leaves the
 // process: no backend answers and there is no secret store. Without
-// `display` the app opens on $DISPLAY.
-export async function launchApp({ args = [], cwd, home, apiBaseUrl = 'http://127.0.0.1:9', sessionBus, display } = {}) {
+// `display` the app opens on $DISPLAY. `chromiumFlags` are more of the web
+// engine's switches, after the app's own.
+export async function launchApp({
+  args = [], cwd, home, apiBaseUrl = 'http://127.0.0.1:9', sessionBus, display, chromiumFlags = '',
+} = {}) {
   const ownsHome = !home;
   home ??= await createUserHome();
   const { root, dirs, bin } = home;
@@ -76,7 +79,7 @@ export async function launchApp({ args = [], cwd, home, apiBaseUrl = 'http://127
     ...dirs,
     PATH: `${bin}:${process.env.PATH}`,
     QTWEBENGINE_DISABLE_SANDBOX: '1',
-    QTWEBENGINE_CHROMIUM_FLAGS: '--disable-gpu',
+    QTWEBENGINE_CHROMIUM_FLAGS: `--disable-gpu ${chromiumFlags}`.trim(),
     QTWEBENGINE_REMOTE_DEBUGGING: `127.0.0.1:${port}`,
     CORVANE_API_BASE_URL: apiBaseUrl,
     DBUS_SESSION_BUS_ADDRESS: sessionBus ?? `unix:path=${join(root, 'no-session-bus')}`,

@@ -69,8 +69,9 @@ export async function setUpUploads({ serverArgs = [], bytesPerSecond = Infinity,
   const cleanups = [];
   const setting = {
     app: null,
-    async startApp() {
-      setting.app = await launchApp({ home, apiBaseUrl: setting.link.baseUrl, sessionBus: setting.secrets.address });
+    // `launch` holds more of launchApp's options (args, chromiumFlags).
+    async startApp(launch = {}) {
+      setting.app = await launchApp({ ...launch, home, apiBaseUrl: setting.link.baseUrl, sessionBus: setting.secrets.address });
       return setting.app;
     },
     // The app started, signed in, and every file of the batch dropped on its window.
