@@ -19,6 +19,14 @@
 #include "text/utf8.h"
 
 namespace corvane::commands {
+
+// Outside the unnamed namespace, as upload_file's coroutine frame holds one.
+struct UploadPlan {
+    BackendConnection connection;
+    std::optional<std::string> graph_id;  // none: the backend's own default
+    std::optional<UploadRecordTarget> record;  // none: nothing is kept on disk
+};
+
 namespace {
 
 constexpr std::string_view kUploadStatusEvent = "upload-status";
@@ -48,12 +56,6 @@ Result<UploadResult> report_cancelled(const std::string& name, const std::string
     log::info("upload_cancelled", {{"filename", name}});
     return std::unexpected(AppError::cancelled(upload_service::local_file_name(file_path)));
 }
-
-struct UploadPlan {
-    BackendConnection connection;
-    std::optional<std::string> graph_id;  // none: the backend's own default
-    std::optional<UploadRecordTarget> record;  // none: nothing is kept on disk
-};
 
 // The graph the front end bound the file to, else the one kept for it or
 // the active one; a Graph error when there is none to use.
