@@ -12,11 +12,13 @@ build="$root/build-fuzz"
 
 # -O1 with line tables, in unity batches: findings still name file and line,
 # and the core compiles in far less time than at -O2 with full debug
-# information, file by file.
+# information, file by file. GCC 12, inlining asio's coroutine frames across
+# a unity batch at -O1, takes asio's own frame allocation and release for a
+# mismatched new and delete; that report is false, so it is off here.
 cmake -S "$root" -B "$build" -G Ninja \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" \
   -DCMAKE_CXX_COMPILER=g++ -DCMAKE_UNITY_BUILD=ON \
-  -DCMAKE_CXX_FLAGS="-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer" \
+  -DCMAKE_CXX_FLAGS="-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer -Wno-mismatched-new-delete" \
   -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" \
   -DCORVANE_BUILD_TESTS=OFF -DCORVANE_BUILD_BENCH=ON -DCORVANE_BUILD_SHELL=OFF \
   -DCORVANE_BUILD_FUZZERS=ON >/dev/null
