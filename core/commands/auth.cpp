@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "app/account_proxy.h"
 #include "app/watched_account.h"
 #include "log/log.h"
 #include "services/auth_service.h"
@@ -94,6 +95,7 @@ Result<UserInfo> persist_restored_session(AppContext& context, const SignInStart
     if (auto held = hold_new_session(context, start, std::move(session)); !held) return std::unexpected(held.error());
     log::info("", {{"event", event_label}});
     follow_signed_in_account(context);
+    use_signed_in_account_proxy(context);
     return user;
 }
 
@@ -133,6 +135,7 @@ Result<UserInfo> login(AppContext& context, std::string email, std::string passw
     // The entries a declined sign-out left are the ones just replaced.
     if (!start->state_directory.empty()) clear_unfinished_sign_out(start->state_directory);
     follow_signed_in_account(context);
+    use_signed_in_account_proxy(context);
     log::info("login_completed");
     return user;
 }

@@ -1,5 +1,6 @@
 #include "commands/settings.h"
 
+#include "app/account_proxy.h"
 #include "app/watched_account.h"
 #include "app/login_item.h"
 #include "commands/auth.h"
@@ -29,6 +30,18 @@ Result<std::vector<WatchedFolder>> setting_folders(const std::string& key, const
     return *std::move(folders);
 }
 
+Result<ProxyChoice> setting_proxy(const std::string& key, const Json& value) {
+    std::optional<ProxyChoice> choice = proxy_choice_from(value);
+    if (!choice) {
+        return std::unexpected(AppError::validation(
+            "The setting \"" + key +
+                "\" must be {\"mode\": \"system\", \"manual\" or \"none\", \"url\", \"noProxy\"}, with the url "
+                "written as http://, https:// or socks5:// and a host and port only.",
+            key));
+    }
+    return *std::move(choice);
+}
+
 Result<SettingsChange> settings_change_from(const Json& changes) {
     SettingsChange change;
     for (const auto& [key, value] : changes.items()) {
@@ -40,6 +53,10 @@ Result<SettingsChange> settings_change_from(const Json& changes) {
             const Result<bool> flag = setting_flag(key, value);
             if (!flag) return std::unexpected(flag.error());
             (key == kStartAtLoginKey ? change.start_at_login : change.keep_running_in_tray) = *flag;
+        } else if (key == kProxyKey) {
+            Result<ProxyChoice> proxy = setting_proxy(key, value);
+            if (!proxy) return std::unexpected(proxy.error());
+            change.proxy = *std::move(proxy);
         } else {
             return std::unexpected(not_a_setting(key));
         }
@@ -104,6 +121,7 @@ Result<SettingsAnswer> update_settings(AppContext& context, binding::JsonObject 
     if (!*changed) return std::unexpected(sign_in_again());
     // Folders added are looked through and watched, folders removed let go.
     if (change->watched_folders) follow_signed_in_account(context);
+    if (change->proxy) use_proxy_choice(context, (*changed)->settings.proxy);
     return answer_from(context, **std::move(changed));
 }
 

@@ -50,6 +50,11 @@ std::optional<AccountSettings> account_settings_from(const Json& entry) {
     if (!tray || !login) return std::nullopt;
     settings.keep_running_in_tray = *tray;
     settings.start_at_login = *login;
+    if (const auto proxy = entry.find(kProxyKey); proxy != entry.end()) {
+        std::optional<ProxyChoice> read = proxy_choice_from(*proxy);
+        if (!read) return std::nullopt;
+        settings.proxy = *std::move(read);
+    }
     return settings;
 }
 
@@ -112,6 +117,7 @@ AccountSettings with_change(AccountSettings settings, const SettingsChange& chan
     if (change.watched_folders) settings.watched_folders = *change.watched_folders;
     if (change.keep_running_in_tray) settings.keep_running_in_tray = *change.keep_running_in_tray;
     if (change.start_at_login) settings.start_at_login = *change.start_at_login;
+    if (change.proxy) settings.proxy = *change.proxy;
     return settings;
 }
 
@@ -142,7 +148,8 @@ void to_json(Json& json, const AccountSettings& settings) {
     }
     json = Json{{kWatchedFoldersKey, std::move(folders)},
                 {kKeepRunningInTrayKey, settings.keep_running_in_tray},
-                {kStartAtLoginKey, settings.start_at_login}};
+                {kStartAtLoginKey, settings.start_at_login},
+                {kProxyKey, settings.proxy}};
 }
 
 std::optional<std::vector<WatchedFolder>> watched_folders_from(const Json& value) {

@@ -9,6 +9,7 @@
 
 #include "errors/app_error.h"
 #include "json/json.h"
+#include "services/http/proxy_choice.h"
 #include "state/write_still_wanted.h"
 
 namespace corvane {
@@ -30,6 +31,7 @@ struct AccountSettings {
     std::vector<WatchedFolder> watched_folders;
     bool keep_running_in_tray = false;
     bool start_at_login = false;
+    ProxyChoice proxy = {};
 
     bool operator==(const AccountSettings&) const = default;
 };
@@ -39,7 +41,8 @@ inline constexpr std::string_view kWatchedFoldersKey = "watchedFolders";
 inline constexpr std::string_view kKeepRunningInTrayKey = "keepRunningInTray";
 inline constexpr std::string_view kStartAtLoginKey = "startAtLogin";
 
-// {"watchedFolders": [{"path", "graphId"}…], "keepRunningInTray", "startAtLogin"}
+// {"watchedFolders": [{"path", "graphId"}…], "keepRunningInTray", "startAtLogin",
+//  "proxy": {"mode", "url", "noProxy"}}
 void to_json(Json& json, const AccountSettings& settings);
 
 // A watchedFolders value, from the file or from a front end: a list of
@@ -52,6 +55,7 @@ struct SettingsChange {
     std::optional<std::vector<WatchedFolder>> watched_folders = std::nullopt;
     std::optional<bool> keep_running_in_tray = std::nullopt;
     std::optional<bool> start_at_login = std::nullopt;
+    std::optional<ProxyChoice> proxy = std::nullopt;
 };
 
 inline constexpr std::string_view kSettingsFileName = "settings.json";

@@ -6,6 +6,7 @@
 #include <future>
 #include <sstream>
 
+#include "app/account_proxy.h"
 #include "commands/auth.h"
 #include "commands/dispatcher.h"
 #include "commands/settings.h"
@@ -19,6 +20,9 @@ namespace corvane {
 namespace {
 
 namespace fs = std::filesystem;
+
+// What an account that never chose a proxy has.
+const Json kDesktopProxy{{"mode", "system"}, {"url", ""}, {"noProxy", ""}};
 
 Session session_of(std::string account) { return Session{"access", "refresh", "a@b.c", std::move(account), 4'000'000'000}; }
 
@@ -75,6 +79,10 @@ TEST_F(SettingsCommands, AChangeThatIsNotASettingOfTheRightKindIsRefusedNamingIt
     const std::string folders_message =
         R"(The setting "watchedFolders" must be a list of folders, each with an absolute "path" and a "graphId".)";
     const AppError bad_folders = AppError::validation(folders_message, "watchedFolders");
+    const AppError bad_proxy = AppError::validation(
+        R"(The setting "proxy" must be {"mode": "system", "manual" or "none", "url", "noProxy"}, with the url )"
+        R"(written as http://, https:// or socks5:// and a host and port only.)",
+        "proxy");
     const auto bad_flag = [](const char* key) {
         return AppError::validation("The setting \"" + std::string(key) + "\" must be true or false.", key);
     };
@@ -98,6 +106,10 @@ TEST_F(SettingsCommands, AChangeThatIsNotASettingOfTheRightKindIsRefusedNamingIt
         {{{"watchedFolders", Json::array({Json{{"path", "/a"}, {"graphId", "g"}, {"recursive", true}}})}},
          bad_folders},
         {{{"watchedFolders", Json::array({Json{{"path", "/a"}, {"graphId", "g"}}, "/b"})}}, bad_folders},
+        {{{"proxy", "manual"}}, bad_proxy},
+        {{{"proxy", {{"mode", "manual"}}}}, bad_proxy},
+        {{{"proxy", {{"mode", "manual"}, {"url", "http://user:pw@proxy.example:3128"}}}}, bad_proxy},
+        {{{"proxy", {{"mode", "manual"}, {"url", "file:///etc/passwd"}}}}, bad_proxy},
     };
     ASSERT_TRUE(update({{"watchedFolders", Json::array({Json{{"path", "/home/a/Scans"}, {"graphId", "g1"}}})}}));
     const std::string before = kept_text();
@@ -109,18 +121,43 @@ TEST_F(SettingsCommands, AChangeThatIsNotASettingOfTheRightKindIsRefusedNamingIt
 }
 
 TEST_F(SettingsCommands, OnlyTheKeysGivenChange) {
-    EXPECT_EQ(settings_json(), Json::parse(R"({"watchedFolders": [], "keepRunningInTray": false, "startAtLogin": false})"));
+    EXPECT_EQ(settings_json(), (Json{{"watchedFolders", Json::array()}, {"keepRunningInTray", false}, {"startAtLogin", false}, {"proxy", kDesktopProxy}}));
 
     const Json folders = Json::parse(R"([{"path": "/home/a/Scans", "graphId": "g1"}, {"path": "/srv/in", "graphId": "g2"}])");
     ASSERT_TRUE(update({{"watchedFolders", folders}, {"startAtLogin", true}}));
     const Result<commands::SettingsAnswer> answer = update({{"keepRunningInTray", true}});
     ASSERT_TRUE(answer);
 
-    const Json expected{{"watchedFolders", folders}, {"keepRunningInTray", true}, {"startAtLogin", true}};
+    const Json expected{{"watchedFolders", folders}, {"keepRunningInTray", true}, {"startAtLogin", true}, {"proxy", kDesktopProxy}};
     EXPECT_EQ(Json(*answer), expected);
     EXPECT_EQ(settings_json(), expected);
     ASSERT_TRUE(update(Json::object()));
     EXPECT_EQ(settings_json(), expected) << "an empty change changes nothing";
+}
+
+// The choice is the way out of every request from then on, not only after
+// the next start, and it is the account's: kept, and followed again when the
+// account signs in.
+TEST_F(SettingsCommands, AProxyChoiceIsKeptAndFollowedAtOnce) {
+    const auto followed = [this] {
+        return state.with([](AppState& s) { return s.http_client->proxies().choice(); }).value();
+    };
+    const ProxyChoice manual{ProxyMode::manual, "http://proxy.example:3128", "localhost"};
+    const Result<commands::SettingsAnswer> answer =
+        update({{"proxy", {{"mode", "manual"}, {"url", manual.url}, {"noProxy", manual.no_proxy}}}});
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->settings.proxy, manual);
+    EXPECT_EQ(followed(), manual);
+
+    ASSERT_TRUE(commands::logout(context));
+    sign_in_as("u2");
+    ASSERT_TRUE(update({{"proxy", {{"mode", "none"}}}}));
+    EXPECT_EQ(followed(), (ProxyChoice{ProxyMode::none, "", ""}));
+    ASSERT_TRUE(commands::logout(context));
+    sign_in_as("u1");
+    use_signed_in_account_proxy(context);
+    EXPECT_EQ(followed(), manual);
+    EXPECT_EQ(settings_json()["proxy"], Json(manual));
 }
 
 // Settings are the account's preferences, not its work: a sign-out keeps
@@ -138,7 +175,8 @@ TEST_F(SettingsCommands, EachAccountFindsItsOwnSettingsAfterSignOutsButNotItsWat
 
     ASSERT_TRUE(commands::logout(context));
     sign_in_as("u1");
-    EXPECT_EQ(settings_json(), (Json{{"watchedFolders", Json::array()}, {"keepRunningInTray", true}, {"startAtLogin", false}}));
+    EXPECT_EQ(settings_json(), (Json{{"watchedFolders", Json::array()}, {"keepRunningInTray", true}, {"startAtLogin", false},
+                                     {"proxy", kDesktopProxy}}));
 }
 
 TEST_F(SettingsCommands, SignedOutNeitherReadsNorChanges) {
@@ -161,7 +199,8 @@ TEST_F(SettingsCommands, EveryAnswerOfTheRunThatSetTheFileAsideSaysSo) {
     std::ofstream(config / "settings.json") << "{\"version\": 1, \"accounts\": {\"u1\": {\"startAtLogin\": tru";
 
     const Json defaults_set_aside{
-        {"watchedFolders", Json::array()}, {"keepRunningInTray", false}, {"startAtLogin", false}, {"setAside", true}};
+        {"watchedFolders", Json::array()}, {"keepRunningInTray", false}, {"startAtLogin", false}, {"proxy", kDesktopProxy},
+        {"setAside", true}};
     EXPECT_EQ(settings_json(), defaults_set_aside);
     EXPECT_EQ(settings_json(), defaults_set_aside);
     const Result<commands::SettingsAnswer> changed = update({{"startAtLogin", true}});
@@ -172,7 +211,8 @@ TEST_F(SettingsCommands, EveryAnswerOfTheRunThatSetTheFileAsideSaysSo) {
     ASSERT_TRUE(next_run.with([this](AppState& s) { s.config_directory = config; }));
     AppContext next_context{next_run, app, runtime, credentials};
     EXPECT_EQ(Json(commands::get_settings(next_context).value()),
-              (Json{{"watchedFolders", Json::array()}, {"keepRunningInTray", false}, {"startAtLogin", true}}));
+              (Json{{"watchedFolders", Json::array()}, {"keepRunningInTray", false}, {"startAtLogin", true},
+                    {"proxy", kDesktopProxy}}));
 }
 
 // The page reaches both through the dispatcher; `changes` itself must be an
@@ -185,9 +225,11 @@ TEST_F(SettingsCommands, AreCommandsOfTheDispatcher) {
         return replied.get_future().get();
     };
     EXPECT_EQ(call("update_settings", {{"changes", {{"keepRunningInTray", true}}}}),
-              Reply(Json{{"watchedFolders", Json::array()}, {"keepRunningInTray", true}, {"startAtLogin", false}}));
+              Reply(Json{{"watchedFolders", Json::array()}, {"keepRunningInTray", true}, {"startAtLogin", false},
+                         {"proxy", kDesktopProxy}}));
     EXPECT_EQ(call("get_settings", Json::object()),
-              Reply(Json{{"watchedFolders", Json::array()}, {"keepRunningInTray", true}, {"startAtLogin", false}}));
+              Reply(Json{{"watchedFolders", Json::array()}, {"keepRunningInTray", true}, {"startAtLogin", false},
+                         {"proxy", kDesktopProxy}}));
     EXPECT_EQ(call("update_settings", Json::object()), Reply(Rejection{"Command update_settings is missing the argument changes."}));
     EXPECT_EQ(call("update_settings", {{"changes", Json::array()}}),
               Reply(Rejection{"Command update_settings needs the argument changes to be an object."}));

@@ -119,13 +119,13 @@ TEST_F(SettingsStore, EachAccountKeepsItsOwnSettingsInOnePrivateVersionedFile) {
 // A later version may add settings of its own; running this one in between
 // must not take them away.
 TEST_F(SettingsStore, KeepsWhatALaterVersionAddedToAnEntry) {
-    write_text(file, R"({"version": 1, "future": [1], "accounts": {"u1": {"startAtLogin": true, "proxy": "p"}}})");
+    write_text(file, R"({"version": 1, "future": [1], "accounts": {"u1": {"startAtLogin": true, "theme": "dark"}}})");
 
     EXPECT_EQ(changed("u1", {.keep_running_in_tray = true}),
               (AccountSettings{.watched_folders = {}, .keep_running_in_tray = true, .start_at_login = true}));
 
     const Json kept = Json::parse(text_of(file));
-    EXPECT_EQ(kept["accounts"]["u1"]["proxy"], "p");
+    EXPECT_EQ(kept["accounts"]["u1"]["theme"], "dark");
     EXPECT_EQ(kept["future"], Json::array({1}));
 }
 

@@ -104,7 +104,8 @@ void initialise_curl_once() {
 
 }  // namespace
 
-HttpClient::HttpClient(HttpLimits limits) : limits_(limits) {
+HttpClient::HttpClient(HttpLimits limits, std::shared_ptr<ProxyResolver> proxies)
+    : limits_(limits), proxies_(std::move(proxies)) {
     initialise_curl_once();
     share_.reset(curl_share_init());
     CURLSH* share = share_.get();
@@ -147,6 +148,11 @@ Result<HttpResponse> HttpClient::send(const HttpRequest& request) const {
     for (std::string_view piece : body) body_size += static_cast<curl_off_t>(piece.size());
 
     curl_easy_setopt(handle, CURLOPT_URL, request.url.c_str());
+    // Always set, an empty one too: curl would otherwise fall back on the
+    // environment's variables and overrule the choice made here.
+    const ProxyRoute route = proxies_->route_for(request.url);
+    curl_easy_setopt(handle, CURLOPT_PROXY, route.proxy.c_str());
+    curl_easy_setopt(handle, CURLOPT_NOPROXY, route.no_proxy.c_str());
     curl_easy_setopt(handle, CURLOPT_SHARE, share_.get());
     curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headers.get());

@@ -14,6 +14,7 @@
 
 #include "errors/app_error.h"
 #include "services/http/easy_handle_pool.h"
+#include "services/http/proxy_resolver.h"
 
 namespace corvane {
 
@@ -60,7 +61,8 @@ public:
     // is cut off as a broken transfer rather than exhausting memory.
     static constexpr std::size_t kMaxResponseBody = 16 * 1024 * 1024;
 
-    explicit HttpClient(HttpLimits limits = {});
+    explicit HttpClient(HttpLimits limits = {},
+                        std::shared_ptr<ProxyResolver> proxies = std::make_shared<ProxyResolver>());
     ~HttpClient();
 
     HttpClient(const HttpClient&) = delete;
@@ -71,6 +73,9 @@ public:
     // the response even when its body then breaks off, stalls or never ends.
     Result<HttpResponse> send(const HttpRequest& request) const;
 
+    // Every request asks it for its way out; the settings change its choice.
+    ProxyResolver& proxies() const { return *proxies_; }
+
 private:
     struct ShareDeleter {
         void operator()(CURLSH* share) const { curl_share_cleanup(share); }
@@ -80,6 +85,7 @@ private:
     static void unlock_shared(CURL*, curl_lock_data data, void* self);
 
     HttpLimits limits_;
+    std::shared_ptr<ProxyResolver> proxies_;
     mutable std::array<std::mutex, CURL_LOCK_DATA_LAST> share_locks_;
     std::unique_ptr<CURLSH, ShareDeleter> share_;
     // After the share: its handles must be gone before the share goes.
