@@ -4,6 +4,7 @@
 // shows what it answers.
 import { invoke, listen, openDialog } from './bridge.js';
 import { errorMessage } from './errors.js';
+import { registerProxySettings, showProxyChoice } from './proxy-settings.js';
 import { knownGraphs } from './graphs.js';
 import { uiState } from './state.js';
 import { isSettingsShown, showSettingsView, showUploadView } from './views.js';
@@ -21,6 +22,7 @@ const ERROR_LINES = {
   watchedFolders: 'watched-folders-error',
   keepRunningInTray: 'keep-running-in-tray-error',
   startAtLogin: 'start-at-login-error',
+  proxy: 'proxy-error',
 };
 
 // The settings as the view shows them: the core's last answer with the
@@ -69,6 +71,7 @@ function showSettings(settings) {
     startAtLogin: Boolean(settings.startAtLogin),
   };
   keepRunning().checked = shown.keepRunningInTray;
+  showProxyChoice(settings.proxy);
   startAtLogin().checked = shown.startAtLogin;
   showWatchedFolders(shown.watchedFolders, knownGraphs());
   element('watched-folders-empty').hidden = shown.watchedFolders.length > 0;
@@ -175,6 +178,7 @@ export function registerSettingsView() {
   keepRunning().addEventListener('change', () => save({ keepRunningInTray: keepRunning().checked }));
   startAtLogin().addEventListener('change', () => save({ startAtLogin: startAtLogin().checked }));
   registerWatchedFolderList({ onGraphChange: changeGraph, onRemove: removeFolder });
+  registerProxySettings((proxy) => save({ proxy }));
   document.addEventListener('keydown', leaveOnEscape);
   listen('watched-folders-changed', ({ payload }) => showFolderStates(payload?.folders ?? []));
 }

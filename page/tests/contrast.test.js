@@ -182,6 +182,25 @@ const displays = [
     },
   },
   {
+    name: 'the settings with a manual proxy and a refused address',
+    shows: [
+      '#proxy-heading "Proxy"', '.check-option "System"', '.check-option "Manual"', '.check-option "No proxy"',
+      '.proxy-field-label "Proxy URL"', '#proxy-url', '.proxy-field-label "Hosts to reach directly"', '#proxy-error',
+    ],
+    open: async () => {
+      const driver = await openSignedIn({
+        settings: { proxy: { mode: 'manual', url: 'http://proxy.example:3128', noProxy: '' } },
+        answers: { update_settings: [{ err: { type: 'Validation', message: 'The setting "proxy" must be …', key: 'proxy' } }] },
+      });
+      await driver.openSettings();
+      await driver.page.type('#proxy-no-proxy', 'localhost');
+      await driver.page.keyboard.press('Enter');
+      await driver.settle();
+      await driver.page.evaluate(() => document.getElementById('proxy-url').scrollIntoView());
+      return driver;
+    },
+  },
+  {
     name: 'the settings with no folders',
     shows: ['#watched-folders-empty "No watched folders"'],
     open: async () => {

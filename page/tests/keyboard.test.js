@@ -165,6 +165,15 @@ describe('the focus can be seen', () => {
         '#menu-button', '#settings-back',
       ],
     },
+    {
+      view: 'the settings\u2019 manual proxy',
+      open: async () => {
+        const driver = await openSignedIn({ settings: { proxy: { mode: 'manual', url: 'http://proxy.example:3128', noProxy: '' } } });
+        await driver.openSettings();
+        return driver;
+      },
+      selectors: ['#proxy-mode-manual', '#proxy-url', '#proxy-no-proxy'],
+    },
   ];
   for (const { view, open, selectors } of controls) {
     test(`every control of ${view} shows a ring that stands out from what is around it`, async () => {
