@@ -58,7 +58,7 @@ bool is_no_proxy_list(const std::string& list) {
     return true;
 }
 
-std::optional<std::string> optional_text(const Json& value, std::string_view key) {
+std::optional<std::string> proxy_text_field(const Json& value, std::string_view key) {
     const auto found = value.find(key);
     if (found == value.end()) return std::string();
     if (!found->is_string()) return std::nullopt;
@@ -79,8 +79,8 @@ std::optional<ProxyChoice> proxy_choice_from(const Json& value) {
     const auto mode_value = value.find("mode");
     if (mode_value == value.end() || !mode_value->is_string()) return std::nullopt;
     const std::optional<ProxyMode> mode = proxy_mode_named(mode_value->get<std::string>());
-    std::optional<std::string> url = optional_text(value, "url");
-    std::optional<std::string> no_proxy = optional_text(value, "noProxy");
+    std::optional<std::string> url = proxy_text_field(value, "url");
+    std::optional<std::string> no_proxy = proxy_text_field(value, "noProxy");
     if (!mode || !url || !no_proxy) return std::nullopt;
     if (!url->empty() && !is_proxy_url(*url)) return std::nullopt;
     if (*mode == ProxyMode::manual && url->empty()) return std::nullopt;
