@@ -201,6 +201,23 @@ const displays = [
     },
   },
   {
+    name: 'the proxy sign-in form after a refusal',
+    shows: [
+      '#proxy-sign-in-title "Sign in to the proxy"', '#proxy-sign-in-host "proxy.example:3128"',
+      '.proxy-sign-in-label "User name"', '.proxy-sign-in-label "Password"', '#proxy-username "ada"',
+      '#proxy-sign-in-error "The proxy refused that user name', '#proxy-sign-in-cancel "Cancel"',
+      '#proxy-sign-in-submit "Sign in"',
+    ],
+    open: async () => {
+      const refused = {
+        type: 'ProxyAuth', message: 'The proxy refused that user name or password.', proxy: 'proxy.example:3128', refused: true,
+      };
+      const driver = await harness.open({ answers: { check_session: [{ err: refused }] } });
+      await driver.page.keyboard.type('ada');
+      return driver;
+    },
+  },
+  {
     name: 'the settings with no folders',
     shows: ['#watched-folders-empty "No watched folders"'],
     open: async () => {
