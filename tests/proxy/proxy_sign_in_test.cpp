@@ -138,6 +138,35 @@ TEST_F(ProxySignIn, ReadsTheStoredCredentialsOnceForThatProxyOnly) {
     EXPECT_EQ(asked_for, proxy_address());
 }
 
+// A proxy that keeps to the standard answers refused credentials with 407
+// again: here a stand-in that refuses everyone and records what it was given.
+TEST(RefusingProxy, AsksAgainAfterCredentialsItWasGivenInTheirOwnHeader) {
+    TestHttpServer refusing_proxy;
+    const std::string target = "http://backend.example/graphs";
+    refusing_proxy.on_get(target, [](const httplib::Request&, httplib::Response& response) {
+        response.status = 407;
+        response.set_header("Proxy-Authenticate", R"(Basic realm="corvane-test")");
+        response.set_content("no", "text/plain");
+    });
+    HttpClient client;
+    client.proxies().use({ProxyMode::manual, refusing_proxy.base_url(), ""});
+    const std::string proxy = refusing_proxy.base_url().substr(std::string("http://").size());
+
+    const Result<HttpResponse> first = client.send(http_get(target));
+    client.proxy_sign_ins().remember(proxy, {"ann", "se:cret"});
+    const Result<HttpResponse> again = client.send(http_get(target));
+
+    EXPECT_EQ(first, std::unexpected(AppError::proxy_sign_in(proxy, false)));
+    EXPECT_EQ(again, std::unexpected(AppError::proxy_sign_in(proxy, true)));
+    std::vector<std::string> authorizations;
+    for (const auto& request : refusing_proxy.requests()) {
+        EXPECT_EQ(request.target, target) << "credentials never travel in the address";
+        authorizations.push_back(request.header("Proxy-Authorization"));
+    }
+    // "ann:se:cret" in Base64, after the one probe curl makes to learn the scheme.
+    EXPECT_EQ(authorizations, (std::vector<std::string>{"", "", "Basic YW5uOnNlOmNyZXQ="}));
+}
+
 // A restore at start that meets the proxy has not asked the backend: the
 // stored session stays, and is restored once the user has signed in to the
 // proxy.
