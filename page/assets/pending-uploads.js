@@ -112,11 +112,13 @@ function pendingList() {
     const { graphId } = graphArgument(graph);
     if (graphId !== undefined) graphIds[path] = graphId;
   }
-  const paused = uiState.batchPaused || (uiState.leftPaused && uiState.leftFromLastTime.size > 0);
-  return { paths: [...graphs.keys()], graphIds, paused };
+  const list = { paths: [...graphs.keys()], graphIds };
+  // Left out when not paused, as the core reads its absence.
+  if (uiState.batchPaused || (uiState.leftPaused && uiState.leftFromLastTime.size > 0)) list.paused = true;
+  return list;
 }
 
 function sameList(list, other) {
-  return other !== null && list.paused === other.paused && list.paths.length === other.paths.length
+  return other !== null && Boolean(list.paused) === Boolean(other.paused) && list.paths.length === other.paths.length
     && list.paths.every((path, index) => path === other.paths[index] && list.graphIds[path] === other.graphIds[path]);
 }

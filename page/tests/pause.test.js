@@ -148,7 +148,7 @@ describe('a paused batch across a restart', () => {
     assert.deepEqual([whilePaused.paths, whilePaused.paused], [[B, C], true]);
     await driver.click('#resume-batch');
     await driver.advance(1_000);
-    assert.equal((await lastSave(driver)).paused, false, 'kept as going on once resumed');
+    assert.equal((await lastSave(driver)).paused, undefined, 'kept as going on once resumed');
   });
 
   const restarts = [
@@ -179,6 +179,6 @@ describe('a paused batch across a restart', () => {
     await driver.runTimers();
     assert.deepEqual(await uploadedPaths(driver), [A, ...LEFT]);
     const last = await lastSave(driver);
-    assert.deepEqual([last.paths, last.paused], [[], false]);
+    assert.deepEqual([last.paths, last.paused], [[], undefined]);
   });
 });
