@@ -2,6 +2,7 @@
 // sent strictly one after another, temporary failures put back in line.
 import { alreadyInPhrase } from './already-sent.js';
 import { clearBatchNote } from './batch-note.js';
+import { reportBatchState, showPaused } from './batch-pause.js';
 import { showBatchSummary, showPreparationCancelled } from './batch-summary.js';
 import { invoke } from './bridge.js';
 import { hideDropActions, setDropActions, showPauseOrResume } from './drop-actions.js';
@@ -11,7 +12,6 @@ import { graphArgument } from './file-graph.js';
 import { graphLabel } from './graphs.js';
 import { baseName } from './paths.js';
 import { pendingUploadsChanged } from './pending-uploads.js';
-import { reportBatchState, showPaused } from './batch-pause.js';
 import { RunningBatch } from './running-batch.js';
 import { uiState } from './state.js';
 import { clearUploadRows, setUploadRow } from './upload-list.js';
