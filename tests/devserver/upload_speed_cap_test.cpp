@@ -15,11 +15,11 @@
 namespace corvane::testing {
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using SampleClock = std::chrono::steady_clock;
 
 // When the upload reported how many of the file's bytes had gone out.
 struct SentSample {
-    Clock::time_point at;
+    SampleClock::time_point at;
     std::uint64_t sent;
 };
 
@@ -37,7 +37,7 @@ protected:
         upload_service::UploadHooks hooks;
         hooks.max_send_bytes_per_second = cap;
         hooks.on_bytes_sent = [this](std::uint64_t sent, std::uint64_t) {
-            if (samples_.empty() || samples_.back().sent != sent) samples_.push_back({Clock::now(), sent});
+            if (samples_.empty() || samples_.back().sent != sent) samples_.push_back({SampleClock::now(), sent});
         };
         return run_awaitable(upload_service::upload_file(http, server_.base_url(), server_.access_token(),
                                                          local_path(path), std::nullopt,
