@@ -29,6 +29,17 @@ Result<std::vector<WatchedFolder>> setting_folders(const std::string& key, const
     return *std::move(folders);
 }
 
+Result<std::uint64_t> setting_upload_limit(const std::string& key, const Json& value) {
+    const std::optional<std::uint64_t> limit = upload_limit_from(value);
+    if (!limit) {
+        return std::unexpected(AppError::validation("The setting \"" + key +
+                                                        "\" must be a whole number of KB/s from 0 (no limit) to " +
+                                                        std::to_string(kMaxUploadLimitKBps) + ".",
+                                                    key));
+    }
+    return *limit;
+}
+
 Result<SettingsChange> settings_change_from(const Json& changes) {
     SettingsChange change;
     for (const auto& [key, value] : changes.items()) {
@@ -40,6 +51,10 @@ Result<SettingsChange> settings_change_from(const Json& changes) {
             const Result<bool> flag = setting_flag(key, value);
             if (!flag) return std::unexpected(flag.error());
             (key == kStartAtLoginKey ? change.start_at_login : change.keep_running_in_tray) = *flag;
+        } else if (key == kUploadLimitKBpsKey) {
+            const Result<std::uint64_t> limit = setting_upload_limit(key, value);
+            if (!limit) return std::unexpected(limit.error());
+            change.upload_limit_kbps = *limit;
         } else {
             return std::unexpected(not_a_setting(key));
         }
