@@ -15,7 +15,7 @@ import { pendingUploadsChanged } from './pending-uploads.js';
 import { RunningBatch } from './running-batch.js';
 import { uiState } from './state.js';
 import { clearUploadRows, setUploadRow } from './upload-list.js';
-import { endBatchProgress, fileSent, fileWaiting, startBatchProgress } from './upload-progress.js';
+import { endBatchProgress, fileSent, fileWaiting, restartBatchSpeed, startBatchProgress } from './upload-progress.js';
 import { isWorkspaceShown, setCountdownStatus, setDropZone, setFailureStatus, setStatus, showReadyDropZone } from './views.js';
 
 // Waits before the first to fourth retry of one file; the fifth failure is final.
@@ -108,6 +108,7 @@ export function cancelFile(path) {
 export function pauseBatch() {
   if (!running || running.abandoned || !running.pause()) return;
   uiState.batchPaused = true;
+  restartBatchSpeed();
   showPauseOrResume(true);
   showPaused();
   reportBatchState('paused');
@@ -117,6 +118,7 @@ export function pauseBatch() {
 export function resumeBatch() {
   if (!running?.resume()) return;
   uiState.batchPaused = false;
+  restartBatchSpeed();
   // The line says what is sent next as soon as the batch goes on.
   showPauseOrResume(false);
   reportBatchState('running');

@@ -60,6 +60,13 @@ export function endBatchProgress() {
   element().hidden = true;
 }
 
+// A held batch has no speed to tell, and once it goes on its speed is
+// measured afresh: the still seconds of the pause would drag it down.
+export function restartBatchSpeed() {
+  rate = createTransferRate();
+  requestPaint();
+}
+
 export function recordUploadProgress({ payload }) {
   const { filePath, sentBytes, totalBytes } = payload ?? {};
   if (!files.has(filePath)) return;

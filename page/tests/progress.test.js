@@ -180,6 +180,26 @@ describe("the batch's speed and time left", () => {
     // (190.0 MB - 12.6 MB) at 2.1 MB/s: 84.5 s.
     assert.equal(texts.at(-1), '12.6 MB of 190.0 MB \u00b7 2.1 MB/s \u00b7 about 1 min left');
   });
+  test('a pause hides the speed at once, and after it the speed is measured afresh', async () => {
+    const driver = await openSignedIn({
+      answers: { file_sizes: [{ ok: [SIZE] }] },
+      uploads: { [A]: [{ hold: true }, { hold: true }] },
+    });
+    await driver.dropPaths([A]);
+    await driver.emit('upload-progress', progressOf(A, 0, SIZE));
+    await sendFor(driver, 0, 6);
+
+    await driver.click('#pause-uploads');
+    assert.equal((await readProgress(driver)).batch, '0 B of 64.0 MB', 'the stopped file goes back to its start');
+    await driver.advance(4000);
+
+    await driver.click('#resume-batch');
+    await driver.emit('upload-progress', progressOf(A, 0, SIZE));
+    assert.deepEqual(await sendFor(driver, 0, 2), [
+      '2.1 MB of 64.0 MB \u00b7 2.1 MB/s',
+      '4.2 MB of 64.0 MB \u00b7 2.1 MB/s',
+    ], 'the seconds before the pause and the pause itself do not count');
+  });
 });
 
 describe("the batch's bytes from its start", () => {
