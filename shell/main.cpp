@@ -163,6 +163,9 @@ int main(int argc, char* argv[]) {
     QObject::connect(&handle, &ShellAppHandle::watchingChanged, &window, [&tray](qulonglong folders, bool paused) {
         if (tray) tray->show_watching(WatchingSummary{static_cast<std::size_t>(folders), paused});
     });
+    QObject::connect(&handle, &ShellAppHandle::uploadBatchChanged, &window, [&tray](int state) {
+        if (tray) tray->show_upload_batch(static_cast<UploadBatchState>(state));
+    });
     QObject::connect(&handle, &ShellAppHandle::noticeRequested, &window, [&batch_notice](const QString& message) {
         if (batch_notice) batch_notice->show_unless_seen(message);
     });

@@ -10,6 +10,8 @@ ShellResult AppHandle::show_in_folder(const std::string&) {
 
 void AppHandle::watching_changed(const WatchingSummary&) {}
 
+void AppHandle::upload_batch_changed(UploadBatchState) {}
+
 void bring_main_window_forward(AppHandle& app) {
     MainWindow* window = app.main_window();
     if (window == nullptr) return;

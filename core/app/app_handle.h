@@ -33,6 +33,11 @@ struct WatchingSummary {
     bool operator==(const WatchingSummary&) const = default;
 };
 
+// Where the page's batch of uploads stands, as the page reports it: the tray
+// menu offers Pause uploads while one runs and Resume uploads while it is
+// paused.
+enum class UploadBatchState { Idle, Running, Paused };
+
 // What the core needs from whichever front end hosts it (the desktop shell,
 // the headless front end, a test).
 class AppHandle {
@@ -62,6 +67,11 @@ public:
     // (see watching_menu). Callable from any thread; front ends without a
     // tray ignore it.
     virtual void watching_changed(const WatchingSummary& summary);
+
+    // The batch of uploads started, paused, went on or ended (see
+    // upload_batch_menu). Callable from any thread; front ends without a
+    // tray ignore it.
+    virtual void upload_batch_changed(UploadBatchState state);
 };
 
 // Show, un-minimise, focus: how every path brings the window to the front.

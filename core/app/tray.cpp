@@ -31,6 +31,9 @@ void handle_tray_menu_choice(AppContext& context, std::string_view item_id) {
         context.app.exit(0);
     } else if (item_id == "pause_watching" || item_id == "resume_watching") {
         if (context.watching != nullptr) context.watching->set_paused(item_id == "pause_watching");
+    } else if (item_id == "pause_uploads" || item_id == "resume_uploads") {
+        // The batch and its queue are the page's: it pauses as its own button does.
+        (void)context.app.emit(item_id == "pause_uploads" ? "pause-uploads" : "resume-uploads", nullptr);
     } else if (item_id == "sign_out") {
         context.runtime.spawn([&context] {
             // A failed sign-out is neither reported nor retried: the page
@@ -51,6 +54,18 @@ std::optional<WatchingMenu> watching_menu(const WatchingSummary& summary) {
     const std::string folders = std::to_string(summary.folders) + (summary.folders == 1 ? " folder" : " folders");
     if (summary.paused) return WatchingMenu{"Watching paused: " + folders, "Resume watching", "resume_watching"};
     return WatchingMenu{"Watching " + folders, "Pause watching", "pause_watching"};
+}
+
+std::optional<UploadBatchMenu> upload_batch_menu(UploadBatchState state) {
+    switch (state) {
+        case UploadBatchState::Running:
+            return UploadBatchMenu{"Pause uploads", "pause_uploads"};
+        case UploadBatchState::Paused:
+            return UploadBatchMenu{"Resume uploads", "resume_uploads"};
+        case UploadBatchState::Idle:
+            break;
+    }
+    return std::nullopt;
 }
 
 }  // namespace corvane

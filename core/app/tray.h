@@ -21,8 +21,8 @@ struct TrayIconEvent {
 // Only a released left click brings the window forward.
 void handle_tray_icon_event(AppHandle& app, const TrayIconEvent& event);
 
-// "show", "sign_out", "quit", "pause_watching" or "resume_watching"; any
-// other id is ignored.
+// "show", "sign_out", "quit", "pause_watching", "resume_watching",
+// "pause_uploads" or "resume_uploads"; any other id is ignored.
 void handle_tray_menu_choice(AppContext& context, std::string_view item_id);
 
 // The tray menu's entries for watched folders: a line that says how many
@@ -38,5 +38,16 @@ struct WatchingMenu {
 };
 
 std::optional<WatchingMenu> watching_menu(const WatchingSummary& summary);
+
+// The tray menu's choice that pauses or resumes the page's batch; none while
+// no batch runs.
+struct UploadBatchMenu {
+    std::string choice_text;  // "Pause uploads" or "Resume uploads"
+    std::string choice_id;    // "pause_uploads" or "resume_uploads"
+
+    bool operator==(const UploadBatchMenu&) const = default;
+};
+
+std::optional<UploadBatchMenu> upload_batch_menu(UploadBatchState state);
 
 }  // namespace corvane

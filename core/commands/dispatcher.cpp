@@ -15,6 +15,7 @@
 #include "commands/settings.h"
 #include "commands/show_in_folder.h"
 #include "commands/upload.h"
+#include "commands/upload_batch_state.h"
 #include "commands/upload_history.h"
 #include "commands/watching.h"
 
@@ -38,11 +39,15 @@ CommandTable standard_commands() {
         // list of files to send across a restart, to tell of a batch that
         // ended out of sight, and to show a batch's bytes from its start.
         {"cancel_upload", bind("cancel_upload", {"filePath"}, &commands::cancel_upload)},
-        {"save_pending_uploads", bind("save_pending_uploads", {"paths", "graphIds"}, &commands::save_pending_uploads)},
+        {"save_pending_uploads",
+         bind("save_pending_uploads", {"paths", "graphIds", "paused"}, &commands::save_pending_uploads)},
+        {"pending_uploads_paused", bind("pending_uploads_paused", {}, &commands::pending_uploads_paused)},
         {"load_pending_uploads", bind("load_pending_uploads", {}, &commands::load_pending_uploads)},
         {"restore_pending_uploads", bind("restore_pending_uploads", {"paths"}, &commands::restore_pending_uploads)},
         {"notify_batch_finished", bind("notify_batch_finished", {"message"}, &commands::notify_batch_finished)},
         {"file_sizes", bind("file_sizes", {"paths"}, &commands::file_sizes)},
+        // For the tray menu's Pause uploads and Resume uploads.
+        {"report_batch_state", bind("report_batch_state", {"state"}, &commands::report_batch_state)},
         // The record of files the app finished with.
         {"upload_history", bind("upload_history", {"limit", "onlyFailed", "search"}, &commands::upload_history)},
         {"clear_upload_history", bind("clear_upload_history", {}, &commands::clear_upload_history)},

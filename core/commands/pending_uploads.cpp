@@ -119,10 +119,10 @@ FreshCopies unpack_missing_again(AppContext& context, const std::vector<PendingU
 }  // namespace
 
 Result<void> save_pending_uploads(AppContext& context, std::vector<std::string> paths,
-                                  std::optional<GraphsOfPaths> graph_ids) {
-    const auto kept = context.state.with([&paths, &graph_ids](AppState& state) -> std::optional<std::pair<AccountFolder, PendingUploadList>> {
+                                  std::optional<GraphsOfPaths> graph_ids, std::optional<bool> paused) {
+    const auto kept = context.state.with([&paths, &graph_ids, paused](AppState& state) -> std::optional<std::pair<AccountFolder, PendingUploadList>> {
         if (!state.session) return std::nullopt;
-        PendingUploadList list{state.session->user_id, {}};
+        PendingUploadList list{state.session->user_id, {}, paused.value_or(false)};
         for (std::string& path : paths) {
             const auto origin = state.unpacked_from.find(path);
             std::optional<KeptGraph> graph = graph_to_keep(state, path, graph_ids);
@@ -162,6 +162,13 @@ Result<std::vector<std::string>> load_pending_uploads(AppContext& context) {
     }
     (void)context.state.with([&paths](AppState& state) { state.kept_graphs.listed = {paths.begin(), paths.end()}; });
     return paths;
+}
+
+Result<bool> pending_uploads_paused(AppContext& context) {
+    const auto folder = account_folder(context);
+    if (!folder) return std::unexpected(folder.error());
+    const std::optional<PendingUploadList> list = kept_list_of(*folder);
+    return list && list->paused;
 }
 
 Result<std::vector<std::string>> restore_pending_uploads(AppContext& context,

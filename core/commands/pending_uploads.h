@@ -19,14 +19,20 @@ using GraphsOfPaths = std::map<std::string, std::string>;
 
 // Replaces the kept list with `paths`, in the page's order; an empty list
 // forgets it. Each path is kept for its graph in `graph_ids`; one it does not
-// name, for the graph it was read back with, else the active one. Fails with
-// Auth "Please sign in again." when nobody is signed in.
+// name, for the graph it was read back with, else the active one. `paused`
+// keeps that the user held the batch. Fails with Auth "Please sign in
+// again." when nobody is signed in.
 Result<void> save_pending_uploads(AppContext& context, std::vector<std::string> paths,
-                                  std::optional<GraphsOfPaths> graph_ids = std::nullopt);
+                                  std::optional<GraphsOfPaths> graph_ids = std::nullopt,
+                                  std::optional<bool> paused = std::nullopt);
 
 // The paths the signed-in account left unsent, as kept; empty when there are
 // none, nobody is signed in, or the list is another account's.
 Result<std::vector<std::string>> load_pending_uploads(AppContext& context);
+
+// Whether the kept list was saved paused; false when there is none, nobody is
+// signed in, or the list is another account's.
+Result<bool> pending_uploads_paused(AppContext& context);
 
 // Notes that `path` was sent, once the front end keeps a list: the list then
 // reads without it, even before the front end saves it again.

@@ -42,6 +42,17 @@ Result<ProxyChoice> setting_proxy(const std::string& key, const Json& value) {
     return *std::move(choice);
 }
 
+Result<std::uint64_t> setting_upload_limit(const std::string& key, const Json& value) {
+    const std::optional<std::uint64_t> limit = upload_limit_from(value);
+    if (!limit) {
+        return std::unexpected(AppError::validation("The setting \"" + key +
+                                                        "\" must be a whole number of KB/s from 0 (no limit) to " +
+                                                        std::to_string(kMaxUploadLimitKBps) + ".",
+                                                    key));
+    }
+    return *limit;
+}
+
 Result<SettingsChange> settings_change_from(const Json& changes) {
     SettingsChange change;
     for (const auto& [key, value] : changes.items()) {
@@ -57,6 +68,10 @@ Result<SettingsChange> settings_change_from(const Json& changes) {
             Result<ProxyChoice> proxy = setting_proxy(key, value);
             if (!proxy) return std::unexpected(proxy.error());
             change.proxy = *std::move(proxy);
+        } else if (key == kUploadLimitKBpsKey) {
+            const Result<std::uint64_t> limit = setting_upload_limit(key, value);
+            if (!limit) return std::unexpected(limit.error());
+            change.upload_limit_kbps = *limit;
         } else {
             return std::unexpected(not_a_setting(key));
         }

@@ -9,6 +9,7 @@
 #include "commands/upload.h"
 #include "commands/upload_history.h"
 #include "commands/upload_progress_events.h"
+#include "commands/upload_speed_limit.h"
 #include "errors/conversions.h"
 #include "files/local_path.h"
 #include "files/path_name.h"
@@ -134,6 +135,7 @@ asio::awaitable<Result<UploadResult>> upload_file(AppContext& context, CallOrder
     if (!plan) co_return std::unexpected(plan.error());
     UploadRecording recording(context.state, plan->record, skip_already_sent.value_or(false));
     hooks.on_content_read = [&recording](const ContentDigest& content) { return recording.content_read(content); };
+    hooks.max_send_bytes_per_second = upload_send_cap(context);
     const HttpClient& http = *plan->connection.http;
     const std::string& base_url = plan->connection.api_base_url;
     const std::string graph_label = plan->graph_id.value_or("default");

@@ -104,6 +104,7 @@ Result<HttpResponse> send_upload_request(const HttpClient& http, std::string url
     request.headers.push_back("Content-Type: " + form->content_type);
     request.body = form->preamble;
     request.body_pieces = {file.bytes, form->epilogue};
+    request.max_send_bytes_per_second = hooks.max_send_bytes_per_second;
     if (hooks.on_bytes_sent || hooks.cancellation) {
         const std::uint64_t body_size = form->preamble.size() + file.bytes.size() + form->epilogue.size();
         request.on_body_sent = body_watcher(hooks, form->preamble.size(), file.bytes.size(), body_size, sent_whole);

@@ -48,6 +48,9 @@ struct UploadHooks {
     // upload and nothing is sent (the backend has the content already).
     // Only when it is set is the content hashed.
     std::function<std::optional<UploadResult>(const ContentDigest& content)> on_content_read = nullptr;
+    // The most bytes a second each request carrying the file may send; 0
+    // for no cap. The caller reads it as the file starts.
+    std::uint64_t max_send_bytes_per_second = 0;
 
     bool cancelled() const { return cancellation && cancellation->cancelled(); }
 };

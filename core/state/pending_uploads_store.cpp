@@ -27,7 +27,10 @@ Json to_json(const PendingUploadList& list) {
         }
         uploads.push_back(std::move(item));
     }
-    return Json{{"account", list.account}, {"uploads", std::move(uploads)}};
+    Json json{{"account", list.account}, {"uploads", std::move(uploads)}};
+    // Written only when set: a list that is not paused reads as it always did.
+    if (list.paused) json["paused"] = true;
+    return json;
 }
 
 std::optional<std::string> string_at(const Json& object, const char* key) {
@@ -68,7 +71,10 @@ std::optional<PendingUploadList> list_from(const Json& json) {
     std::optional<std::string> account = string_at(json, "account");
     const auto uploads = json.find("uploads");
     if (!account || uploads == json.end() || !uploads->is_array()) return std::nullopt;
-    PendingUploadList list{*std::move(account), {}};
+    // Older lists have no flag, and were never paused.
+    const auto paused = json.find("paused");
+    if (paused != json.end() && !paused->is_boolean()) return std::nullopt;
+    PendingUploadList list{*std::move(account), {}, paused != json.end() && paused->get<bool>()};
     for (const Json& item : *uploads) {
         std::optional<PendingUpload> upload = upload_from(item);
         if (!upload) return std::nullopt;

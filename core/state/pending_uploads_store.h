@@ -26,10 +26,12 @@ struct PendingUpload {
 };
 
 // The files one account left unsent. Paths and the account's id only: never
-// a token, a password or an e-mail address.
+// a token, a password or an e-mail address. `paused`: the user held the batch,
+// and a later start must not send it before they say so.
 struct PendingUploadList {
     std::string account;
     std::vector<PendingUpload> uploads;
+    bool paused = false;
 
     bool operator==(const PendingUploadList&) const = default;
 };

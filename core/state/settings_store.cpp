@@ -55,6 +55,11 @@ std::optional<AccountSettings> account_settings_from(const Json& entry) {
         if (!read) return std::nullopt;
         settings.proxy = *std::move(read);
     }
+    if (const auto limit = entry.find(kUploadLimitKBpsKey); limit != entry.end()) {
+        const std::optional<std::uint64_t> read = upload_limit_from(*limit);
+        if (!read) return std::nullopt;
+        settings.upload_limit_kbps = *read;
+    }
     return settings;
 }
 
@@ -118,6 +123,7 @@ AccountSettings with_change(AccountSettings settings, const SettingsChange& chan
     if (change.keep_running_in_tray) settings.keep_running_in_tray = *change.keep_running_in_tray;
     if (change.start_at_login) settings.start_at_login = *change.start_at_login;
     if (change.proxy) settings.proxy = *change.proxy;
+    if (change.upload_limit_kbps) settings.upload_limit_kbps = *change.upload_limit_kbps;
     return settings;
 }
 
@@ -149,7 +155,8 @@ void to_json(Json& json, const AccountSettings& settings) {
     json = Json{{kWatchedFoldersKey, std::move(folders)},
                 {kKeepRunningInTrayKey, settings.keep_running_in_tray},
                 {kStartAtLoginKey, settings.start_at_login},
-                {kProxyKey, settings.proxy}};
+                {kProxyKey, settings.proxy},
+                {kUploadLimitKBpsKey, settings.upload_limit_kbps}};
 }
 
 std::optional<std::vector<WatchedFolder>> watched_folders_from(const Json& value) {
@@ -161,6 +168,16 @@ std::optional<std::vector<WatchedFolder>> watched_folders_from(const Json& value
         folders.push_back(*std::move(folder));
     }
     return folders;
+}
+
+std::optional<std::uint64_t> upload_limit_from(const Json& value) {
+    // A whole number the core's own callers built may be held signed.
+    if (!value.is_number_integer() || (!value.is_number_unsigned() && value.get<std::int64_t>() < 0)) {
+        return std::nullopt;
+    }
+    const auto limit = value.get<std::uint64_t>();
+    if (limit > kMaxUploadLimitKBps) return std::nullopt;
+    return limit;
 }
 
 Result<SettingsRead> read_account_settings(const std::filesystem::path& directory, std::string_view account) {

@@ -32,6 +32,7 @@ struct AccountSettings {
     bool keep_running_in_tray = false;
     bool start_at_login = false;
     ProxyChoice proxy = {};
+    std::uint64_t upload_limit_kbps = 0;  // 0: uploads go as fast as the line allows
 
     bool operator==(const AccountSettings&) const = default;
 };
@@ -40,9 +41,14 @@ struct AccountSettings {
 inline constexpr std::string_view kWatchedFoldersKey = "watchedFolders";
 inline constexpr std::string_view kKeepRunningInTrayKey = "keepRunningInTray";
 inline constexpr std::string_view kStartAtLoginKey = "startAtLogin";
+inline constexpr std::string_view kUploadLimitKBpsKey = "uploadLimitKBps";
+
+// The highest upload cap, in KB/s of 1000 bytes: 1 GB/s, beyond any uplink,
+// so that a value past it is a mistake rather than a wish.
+inline constexpr std::uint64_t kMaxUploadLimitKBps = 1'000'000;
 
 // {"watchedFolders": [{"path", "graphId"}…], "keepRunningInTray", "startAtLogin",
-//  "proxy": {"mode", "url", "noProxy"}}
+//  "proxy": {"mode", "url", "noProxy"}, "uploadLimitKBps"}
 void to_json(Json& json, const AccountSettings& settings);
 
 // A watchedFolders value, from the file or from a front end: a list of
@@ -50,12 +56,17 @@ void to_json(Json& json, const AccountSettings& settings);
 // text; nothing for anything else.
 std::optional<std::vector<WatchedFolder>> watched_folders_from(const Json& value);
 
+// An uploadLimitKBps value: a whole number from 0 to kMaxUploadLimitKBps;
+// nothing for anything else.
+std::optional<std::uint64_t> upload_limit_from(const Json& value);
+
 // The settings a change names; the others stay as they are.
 struct SettingsChange {
     std::optional<std::vector<WatchedFolder>> watched_folders = std::nullopt;
     std::optional<bool> keep_running_in_tray = std::nullopt;
     std::optional<bool> start_at_login = std::nullopt;
     std::optional<ProxyChoice> proxy = std::nullopt;
+    std::optional<std::uint64_t> upload_limit_kbps = std::nullopt;
 };
 
 inline constexpr std::string_view kSettingsFileName = "settings.json";

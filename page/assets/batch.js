@@ -2,9 +2,10 @@
 // sent strictly one after another, temporary failures put back in line.
 import { alreadyInPhrase } from './already-sent.js';
 import { clearBatchNote } from './batch-note.js';
+import { reportBatchState, showPaused } from './batch-pause.js';
 import { showBatchSummary, showPreparationCancelled } from './batch-summary.js';
 import { invoke } from './bridge.js';
-import { hideDropActions, setDropActions } from './drop-actions.js';
+import { hideDropActions, setDropActions, showPauseOrResume } from './drop-actions.js';
 import { DueQueue } from './due-queue.js';
 import { errorMessage, normalizeError } from './errors.js';
 import { graphArgument } from './file-graph.js';
@@ -14,7 +15,7 @@ import { pendingUploadsChanged } from './pending-uploads.js';
 import { RunningBatch } from './running-batch.js';
 import { uiState } from './state.js';
 import { clearUploadRows, setUploadRow } from './upload-list.js';
-import { endBatchProgress, fileSent, fileWaiting, startBatchProgress } from './upload-progress.js';
+import { endBatchProgress, fileSent, fileWaiting, restartBatchSpeed, startBatchProgress } from './upload-progress.js';
 import { isWorkspaceShown, setCountdownStatus, setDropZone, setFailureStatus, setStatus, showReadyDropZone } from './views.js';
 
 // Waits before the first to fourth retry of one file; the fifth failure is final.
@@ -101,6 +102,29 @@ export function cancelFile(path) {
   running?.cancel(path);
 }
 
+// Holds the running batch: the file being sent is stopped and goes first
+// again on resume, and nothing else starts meanwhile, nor does any batch
+// after it.
+export function pauseBatch() {
+  if (!running || running.abandoned || !running.pause()) return;
+  uiState.batchPaused = true;
+  restartBatchSpeed();
+  showPauseOrResume(true);
+  showPaused();
+  reportBatchState('paused');
+  pendingUploadsChanged();
+}
+
+export function resumeBatch() {
+  if (!running?.resume()) return;
+  uiState.batchPaused = false;
+  restartBatchSpeed();
+  // The line says what is sent next as soon as the batch goes on.
+  showPauseOrResume(false);
+  reportBatchState('running');
+  pendingUploadsChanged();
+}
+
 // The core cannot stop an expansion, and a large folder or ZIP takes a
 // while: a batch stopped while its files are prepared ends at once, and
 // their list is dropped when it comes.
@@ -120,6 +144,7 @@ export function dropUploadsForSignOut() {
   const batch = running;
   batch?.abandon();
   if (batch?.preparing) endAbandonedBatch();
+  uiState.batchPaused = false;
   uiState.queuedPaths.clear();
   uiState.sendAnywayPaths = new Set();
   uiState.preparingPaths = [];
@@ -155,7 +180,8 @@ async function runBatch(paths, sendAnyway, graph) {
   uiState.preparingPaths = paths;
   uiState.failedPaths = [];
   uiState.skippedPaths = [];
-  setDropActions({ cancel: true });
+  setDropActions({ cancel: true, pause: true });
+  reportBatchState('running');
   clearUploadRows();
   clearBatchNote();
   setDropZone('uploading', 'Preparing files', 'ZIP files will be expanded first');
@@ -219,11 +245,15 @@ async function prepareFiles(paths, batch) {
 function endAbandonedBatch() {
   running = null;
   uiState.uploading = false;
+  uiState.batchPaused = false;
+  reportBatchState('idle');
 }
 
 function endBatch() {
   running = null;
   uiState.uploading = false;
+  uiState.batchPaused = false;
+  reportBatchState('idle');
   uiState.preparingPaths = [];
   endBatchProgress();
   pendingUploadsChanged();
@@ -243,10 +273,16 @@ async function uploadOneByOne(files, batch) {
       workList.pop();
       continue;
     }
-    const wait = retryAt - Date.now();
+    if (batch.paused) {
+      // An upload that ended as the pause came may have written over it.
+      showPaused();
+      await batch.untilWoken();
+      continue;
+    }
+    const wait = retryAt - batch.now();
     if (wait > 0) {
-      setCountdownStatus(retryAt, (seconds) => `Waiting ${seconds}s before retrying delayed uploads`);
-      await batch.pause(wait);
+      setCountdownStatus(Date.now() + wait, (seconds) => `Waiting ${seconds}s before retrying delayed uploads`);
+      await batch.waitFor(wait);
       continue;
     }
     workList.pop();
@@ -268,7 +304,14 @@ async function uploadOneByOne(files, batch) {
         ...graphArgument(uiState.batchGraph),
       });
     } catch (error) {
-      if (batch.cancelAsked.has(path) || normalizeError(error).type === 'Cancelled') {
+      const stopped = batch.cancelAsked.has(path) || normalizeError(error).type === 'Cancelled';
+      if (stopped && batch.stoppedByPause(path)) {
+        // Not an attempt that failed: it keeps its retries, and comes
+        // before every other file once resumed.
+        fileWaiting(path);
+        setUploadRow(path, 'queued', 'Queued');
+        workList.push(-Infinity, path);
+      } else if (stopped) {
         batch.settle(path, 'cancelled');
       } else if (isRetryableUploadError(error) && retries < retryDelays.length) {
         const delay = retryDelays[retries];
@@ -276,7 +319,7 @@ async function uploadOneByOne(files, batch) {
         fileWaiting(path);
         setUploadRow(path, 'delayed', retries === 0 ? 'Delayed' : 'Queued');
         setStatus(`Delayed ${name}; retrying in ${delay / 1000}s`);
-        workList.push(Date.now() + delay, path);
+        workList.push(batch.now() + delay, path);
       } else {
         const message = errorMessage(error);
         batch.settle(path, 'failed', message || 'Failed');
@@ -284,7 +327,7 @@ async function uploadOneByOne(files, batch) {
       }
       continue;
     } finally {
-      batch.sending = null;
+      batch.doneSending();
     }
     if (result?.alreadyIn) {
       const { graphName } = result.alreadyIn;

@@ -1,12 +1,15 @@
-// The buttons inside the drop zone's frame: Cancel while a batch runs, Retry
-// failed after one that had failures, Send anyway after one that found files
-// already sent. They sit beside the drop zone rather than in it, as a button
-// cannot hold another. Each is hidden unless asked for.
+// The buttons inside the drop zone's frame: Pause (or Resume) and Cancel
+// while a batch runs, Retry failed after one that had failures, Send anyway
+// after one that found files already sent. They sit beside the drop zone
+// rather than in it, as a button cannot hold another. Each is hidden unless
+// asked for.
 import { setHiddenKeepingFocus } from './focus-refuge.js';
 
 const element = (id) => document.getElementById(id);
 
-export function setDropActions({ cancel = false, retry = false, sendAnyway = false }) {
+export function setDropActions({ cancel = false, pause = false, resume = false, retry = false, sendAnyway = false }) {
+  setHiddenKeepingFocus(element('pause-uploads'), !pause);
+  setHiddenKeepingFocus(element('resume-batch'), !resume);
   setHiddenKeepingFocus(element('cancel-uploads'), !cancel);
   setHiddenKeepingFocus(element('retry-failed'), !retry);
   setHiddenKeepingFocus(element('send-skipped'), !sendAnyway);
@@ -16,8 +19,20 @@ export function hideDropActions() {
   setDropActions({});
 }
 
-export function registerDropActions({ onCancel, onRetry, onSendAnyway }) {
+// Pause and Resume take turns in one place: the one that goes hands the
+// keyboard focus to the one that comes, rather than to the drop zone.
+export function showPauseOrResume(paused) {
+  const [coming, going] = paused
+    ? [element('resume-batch'), element('pause-uploads')]
+    : [element('pause-uploads'), element('resume-batch')];
+  coming.hidden = false;
+  setHiddenKeepingFocus(going, true, coming);
+}
+
+export function registerDropActions({ onCancel, onPause, onResume, onRetry, onSendAnyway }) {
   element('cancel-uploads').addEventListener('click', onCancel);
+  element('pause-uploads').addEventListener('click', onPause);
+  element('resume-batch').addEventListener('click', onResume);
   element('retry-failed').addEventListener('click', onRetry);
   element('send-skipped').addEventListener('click', onSendAnyway);
 }

@@ -11,9 +11,11 @@ const element = (id) => document.getElementById(id);
 // with one of them, or with a path the core could not look at, counts items.
 let knownFiles = new Set();
 
-// files: those of the paths known to be plain files.
-export function offerLeftFromLastTime(paths, files = []) {
+// files: those of the paths known to be plain files. paused: the run that
+// left them had paused its batch.
+export function offerLeftFromLastTime(paths, files = [], paused = false) {
   uiState.leftFromLastTime = new Set(paths);
+  uiState.leftPaused = paused && paths.length > 0;
   knownFiles = new Set(files);
   showPanel();
 }

@@ -1,6 +1,6 @@
 // Start-up: wire every handler, then decide between the two views.
 import { accountSignedIn } from './account.js';
-import { cancelBatch, cancelFile, retryFailed, sendSkippedAnyway, showUploadStatus } from './batch.js';
+import { cancelBatch, cancelFile, pauseBatch, resumeBatch, retryFailed, sendSkippedAnyway, showUploadStatus } from './batch.js';
 import { showLeftOutFiles } from './batch-note.js';
 import { invoke, listen } from './bridge.js';
 import { registerDropActions } from './drop-actions.js';
@@ -24,7 +24,9 @@ async function start() {
   registerGraphSelector();
   registerPathIntake();
   registerSettingsMenu();
-  registerDropActions({ onCancel: cancelBatch, onRetry: retryFailed, onSendAnyway: sendSkippedAnyway });
+  registerDropActions({
+    onCancel: cancelBatch, onPause: pauseBatch, onResume: resumeBatch, onRetry: retryFailed, onSendAnyway: sendSkippedAnyway,
+  });
   registerResumePanel();
   registerHistoryView();
   registerSettingsView();
@@ -34,6 +36,9 @@ async function start() {
   listen('upload-progress', recordUploadProgress);
   listen('unsupported-files-left-out', showLeftOutFiles);
   listen('signed-out', forgetSignedOutUploads);
+  // The tray menu's Pause uploads and Resume uploads.
+  listen('pause-uploads', pauseBatch);
+  listen('resume-uploads', resumeBatch);
   listen('auth-required', showSessionExpired);
   subscribeToOpenedFiles();
   subscribeToWatchedFiles();

@@ -24,20 +24,23 @@ let saving = false;
 let changedSinceSave = false;
 let lastSaveAt = -Infinity;
 let wakeSaver = null;
-// What the core keeps, as last read or saved ({ paths, graphIds }); null
+// What the core keeps, as last read or saved ({ paths, graphIds, paused }); null
 // when not known (before the list was read, or after a save or a read that
 // failed).
 let lastSaved = null;
 
 // The list the core keeps for the signed-in account; empty when it cannot
 // be read, which leaves nothing to offer and nothing worse.
+// With it, whether that run had paused them.
 export async function loadPendingUploads() {
   try {
-    lastSaved = { paths: (await invoke('load_pending_uploads')) ?? [], graphIds: {} };
+    const paths = (await invoke('load_pending_uploads')) ?? [];
+    const paused = paths.length > 0 && (await invoke('pending_uploads_paused')) === true;
+    lastSaved = { paths, graphIds: {}, paused };
   } catch {
     lastSaved = null;
   }
-  return lastSaved?.paths ?? [];
+  return { paths: lastSaved?.paths ?? [], paused: lastSaved?.paused ?? false };
 }
 
 export function pendingUploadsChanged() {
@@ -109,10 +112,13 @@ function pendingList() {
     const { graphId } = graphArgument(graph);
     if (graphId !== undefined) graphIds[path] = graphId;
   }
-  return { paths: [...graphs.keys()], graphIds };
+  const list = { paths: [...graphs.keys()], graphIds };
+  // Left out when not paused, as the core reads its absence.
+  if (uiState.batchPaused || (uiState.leftPaused && uiState.leftFromLastTime.size > 0)) list.paused = true;
+  return list;
 }
 
 function sameList(list, other) {
-  return other !== null && list.paths.length === other.paths.length
+  return other !== null && Boolean(list.paused) === Boolean(other.paused) && list.paths.length === other.paths.length
     && list.paths.every((path, index) => path === other.paths[index] && list.graphIds[path] === other.graphIds[path]);
 }

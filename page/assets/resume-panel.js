@@ -18,11 +18,11 @@ const element = (id) => document.getElementById(id);
 // running batch's files and those waiting for the next one: none of them is
 // from last time.
 export async function loadLeftFromLastTime() {
-  const kept = await loadPendingUploads();
+  const { paths: kept, paused } = await loadPendingUploads();
   const files = await plainFilesAmong(kept);
   const inBatches = batchesHavePath();
   const offered = (paths) => paths.filter((path) => !inBatches(path));
-  offerLeftFromLastTime(offered(kept), offered(files));
+  offerLeftFromLastTime(offered(kept), offered(files), paused);
 }
 
 // The core tells a plain file by its size; it has none for a folder or for a

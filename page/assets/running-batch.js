@@ -1,5 +1,5 @@
 // One batch while it runs: what became of each of its files, the file in
-// hand, and the user's cancels, which may come at any moment of it.
+// hand, and the user's cancels and pauses, which may come at any moment of it.
 import { alreadyInLabel } from './already-sent.js';
 import { invoke } from './bridge.js';
 import { hideDropActions } from './drop-actions.js';
@@ -35,6 +35,13 @@ export class RunningBatch {
   // Set by a sign-out: the batch was another account's, so nothing of it is
   // shown or kept any more, whatever its last upload answers.
   abandoned = false;
+  // While paused nothing is sent and no wait for another attempt counts down.
+  paused = false;
+  #pausedAt = 0;
+  #pausedFor = 0;
+  // The file that was being sent when the batch was paused: the core stops
+  // it, and it goes first again once resumed.
+  #stoppedForPause = null;
   #wake = null;
 
   // sendAnyway: the files to send whatever was sent before.
@@ -42,11 +49,58 @@ export class RunningBatch {
     this.sendAnyway = sendAnyway;
   }
 
-  // Waits up to ms; a cancel ends the wait early.
-  pause(ms) {
+  // Waits up to ms; a cancel or a pause ends the wait early.
+  waitFor(ms) {
     const wait = startWait(ms);
     this.#wake = wait.wake;
     return wait.done;
+  }
+
+  // Waits until a resume or a cancel.
+  untilWoken() {
+    return new Promise((resolve) => {
+      this.#wake = resolve;
+    });
+  }
+
+  // The batch's own clock, which stands still while it is paused: a wait of
+  // 8 s paused after 3 s has 5 s left once resumed.
+  now() {
+    const pausedNow = this.paused ? Date.now() - this.#pausedAt : 0;
+    return Date.now() - this.#pausedFor - pausedNow;
+  }
+
+  // False when there is nothing to pause (already paused, or ended).
+  pause() {
+    if (this.paused || this.stopped) return false;
+    this.paused = true;
+    this.#pausedAt = Date.now();
+    if (this.sending !== null && !this.cancelAsked.has(this.sending)) {
+      this.#stoppedForPause = this.sending;
+      // The backend keeps no part of a file: it is sent again from its start.
+      invoke('cancel_upload', { filePath: this.sending }).catch(() => {});
+    }
+    this.#wakeUp();
+    return true;
+  }
+
+  resume() {
+    if (!this.paused || this.stopped) return false;
+    this.paused = false;
+    this.#pausedFor += Date.now() - this.#pausedAt;
+    this.#wakeUp();
+    return true;
+  }
+
+  // Whether the stopped upload of `path` was the pause's doing, rather than
+  // the user's cancel: it then goes back in line.
+  stoppedByPause(path) {
+    return this.#stoppedForPause === path && !this.cancelAsked.has(path);
+  }
+
+  doneSending() {
+    this.sending = null;
+    this.#stoppedForPause = null;
   }
 
   #wakeUp() {

@@ -1,5 +1,6 @@
 // The settings view: the folders whose new files go to a graph by
-// themselves, what closing the window does, and starting at login. The core
+// themselves, what closing the window does, starting at login, and the
+// upload speed limit. The core
 // keeps the settings: each change is saved through it at once, and the view
 // shows what it answers.
 import { invoke, listen, openDialog } from './bridge.js';
@@ -7,6 +8,7 @@ import { errorMessage } from './errors.js';
 import { registerProxySettings, showProxyChoice } from './proxy-settings.js';
 import { knownGraphs } from './graphs.js';
 import { uiState } from './state.js';
+import { registerUploadLimitSetting, showUploadLimit } from './upload-limit-setting.js';
 import { isSettingsShown, showSettingsView, showUploadView } from './views.js';
 import { registerWatchedFolderList, rowOf, showFolderStates, showWatchedFolders } from './watched-folder-list.js';
 
@@ -23,18 +25,19 @@ const ERROR_LINES = {
   keepRunningInTray: 'keep-running-in-tray-error',
   startAtLogin: 'start-at-login-error',
   proxy: 'proxy-error',
+  uploadLimitKBps: 'upload-limit-error',
 };
 
 // The settings as the view shows them: the core's last answer with the
 // changes sent since, so that a second change made before the first is
 // answered builds on it.
-let shown = { watchedFolders: [], keepRunningInTray: false, startAtLogin: false };
+let shown = { watchedFolders: [], keepRunningInTray: false, startAtLogin: false, uploadLimitKBps: 0 };
 // Each answer is numbered: only the latest one is shown.
 let answers = 0;
 
 export function openSettings() {
   clearMessages();
-  showSettings({ watchedFolders: [], keepRunningInTray: false, startAtLogin: false });
+  showSettings({ watchedFolders: [], keepRunningInTray: false, startAtLogin: false, uploadLimitKBps: 0 });
   // Until the core answers, the list is not known to be empty.
   element('watched-folders-empty').hidden = true;
   showSettingsView();
@@ -69,10 +72,12 @@ function showSettings(settings) {
     watchedFolders: settings.watchedFolders ?? [],
     keepRunningInTray: Boolean(settings.keepRunningInTray),
     startAtLogin: Boolean(settings.startAtLogin),
+    uploadLimitKBps: settings.uploadLimitKBps ?? 0,
   };
   keepRunning().checked = shown.keepRunningInTray;
   showProxyChoice(settings.proxy);
   startAtLogin().checked = shown.startAtLogin;
+  showUploadLimit(shown.uploadLimitKBps);
   showWatchedFolders(shown.watchedFolders, knownGraphs());
   element('watched-folders-empty').hidden = shown.watchedFolders.length > 0;
   if (settings.setAside) showNote(SET_ASIDE_NOTE);
@@ -177,6 +182,10 @@ export function registerSettingsView() {
   element('add-watched-folder').addEventListener('click', addFolder);
   keepRunning().addEventListener('change', () => save({ keepRunningInTray: keepRunning().checked }));
   startAtLogin().addEventListener('change', () => save({ startAtLogin: startAtLogin().checked }));
+  registerUploadLimitSetting({
+    onChange: (kbps) => save({ uploadLimitKBps: kbps }),
+    onInvalid: (text) => showSettingError('uploadLimitKBps', text),
+  });
   registerWatchedFolderList({ onGraphChange: changeGraph, onRemove: removeFolder });
   registerProxySettings((proxy) => save({ proxy }));
   document.addEventListener('keydown', leaveOnEscape);

@@ -3,6 +3,8 @@ export const uiState = {
   activeGraphId: null,
   appReady: false,
   uploading: false,
+  // The running batch is held by the user (Pause).
+  batchPaused: false,
   processingOpenedFiles: false,
   // Each waiting path to the graph it goes to (see file-graph.js). A Map
   // keeps the order of arrival and finds a repeated path in one look-up.
@@ -23,4 +25,7 @@ export const uiState = {
   // What an earlier run left unsent, until the user resumes or discards it;
   // a Set, as each file a batch sends is looked up in it.
   leftFromLastTime: new Set(),
+  // That run had paused its batch: the offer shows as paused, and stays so
+  // across another restart until the user resumes or discards it.
+  leftPaused: false,
 };

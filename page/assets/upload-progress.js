@@ -1,11 +1,13 @@
 // The core's "upload-progress" events: a bar and a percentage on the row
-// being sent, and the batch's bytes beside the status line.
+// being sent, and the batch's bytes, speed and time left beside the status
+// line.
 //
 // Events may come faster than frames, and a batch of small files brings one
 // or two per file: each event, and each file's end, only records numbers,
 // and one paint per frame writes the latest of them. Nothing here reads the
 // layout.
 import { formatBytes } from './byte-sizes.js';
+import { createTransferRate, speedAndTimeLeft } from './transfer-rate.js';
 import { setUploadRowPercent } from './upload-list.js';
 
 const element = () => document.getElementById('batch-progress');
@@ -21,6 +23,14 @@ const sums = { sent: 0, size: 0, sizesUnknown: 0 };
 // The newest event's numbers of each file being sent, not yet painted.
 const latest = new Map();
 let paintRequested = false;
+// Every byte that went out, an attempt sent again counted again: what the
+// speed is measured from, unlike the batch's bytes, which a retry takes back.
+let moved = 0;
+let rate = createTransferRate();
+// While nothing moves no event comes, yet the speed must go and the time
+// left grow: a paint a second keeps them true.
+const QUIET_PAINT_MS = 1000;
+let quietPaints = null;
 
 // sizes: the size in bytes of each path in order, null for one not known;
 // null as a whole when none is.
@@ -35,13 +45,26 @@ export function startBatchProgress(paths, sizes = null) {
     sums.sizesUnknown += file.size === null ? 1 : 0;
   });
   latest.clear();
+  moved = 0;
+  rate = createTransferRate();
+  clearInterval(quietPaints);
+  quietPaints = setInterval(requestPaint, QUIET_PAINT_MS);
   requestPaint();
 }
 
 export function endBatchProgress() {
   files = new Map();
   latest.clear();
+  clearInterval(quietPaints);
+  quietPaints = null;
   element().hidden = true;
+}
+
+// A held batch has no speed to tell, and once it goes on its speed is
+// measured afresh: the still seconds of the pause would drag it down.
+export function restartBatchSpeed() {
+  rate = createTransferRate();
+  requestPaint();
 }
 
 export function recordUploadProgress({ payload }) {
@@ -80,6 +103,7 @@ export function fileDropped(path) {
 }
 
 function setFile(file, { size, sent }) {
+  moved += Math.max(0, sent - file.sent);
   sums.sent += sent - file.sent;
   sums.size += (size ?? 0) - (file.size ?? 0);
   sums.sizesUnknown += (size === null ? 1 : 0) - (file.size === null ? 1 : 0);
@@ -108,9 +132,14 @@ function paint() {
   latest.clear();
   // A paint may come after the batch has ended.
   if (files.size === 0) return;
-  const text = sums.sizesUnknown === 0
-    ? `${formatBytes(sums.sent)} of ${formatBytes(sums.size)}`
-    : `${formatBytes(sums.sent)} sent`;
+  rate.record(moved);
+  const sizesKnown = sums.sizesUnknown === 0;
+  const bytes = sizesKnown ? `${formatBytes(sums.sent)} of ${formatBytes(sums.size)}` : `${formatBytes(sums.sent)} sent`;
+  const text = bytes + speedAndTimeLeft({
+    bytesPerSecond: rate.bytesPerSecond(),
+    steady: rate.isSteady(),
+    remainingBytes: sizesKnown ? sums.size - sums.sent : null,
+  });
   const shown = element();
   if (shown.textContent !== text) shown.textContent = text;
   shown.hidden = false;

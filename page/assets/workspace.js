@@ -5,7 +5,8 @@ import { isBatchRunning, processQueue, queuedPathsTakeShownGraph } from './batch
 import { loadGraphs, showGraphsStatus } from './graphs.js';
 import { drainOpenedFiles } from './path-intake.js';
 import { loadLeftFromLastTime } from './resume-panel.js';
-import { showReadyDropZone, showWorkspace } from './views.js';
+import { uiState } from './state.js';
+import { setStatus, showReadyDropZone, showWorkspace } from './views.js';
 import { drainWatchedFiles } from './watched-files.js';
 
 export async function enterWorkspace() {
@@ -18,6 +19,8 @@ export async function enterWorkspace() {
   if (isBatchRunning()) return;
   showGraphsStatus();
   showReadyDropZone();
+  // Nothing is sent of a batch paused before the quit until the user says so.
+  if (uiState.leftPaused) setStatus('Paused');
 }
 
 // Never fails: the two steps report their own trouble.

@@ -1,6 +1,6 @@
 // Renders the views at the window's normal size, at a compact height and
 // as the window opens on a 1366x768 laptop screen, with representative
-// content (a file being sent, a batch with failures, files left from last
+// content (a file being sent, a paused batch, a batch with failures, files left from last
 // time, files already sent, all of it at once with a long name, the history
 // of uploads, the settings with watched folders), and controls with the
 // keyboard focus, so the look can be checked by eye.
@@ -93,6 +93,12 @@ async function uploadProgressView(harness, size) {
     sentBytes: 18_200_000,
     totalBytes: 45_500_000,
   });
+  return driver;
+}
+
+async function pausedView(harness, size) {
+  const driver = await uploadProgressView(harness, size);
+  await driver.click('#pause-uploads');
   return driver;
 }
 
@@ -201,7 +207,7 @@ const WATCHED = [
 async function settingsView(harness, size) {
   const driver = await harness.open({
     answers: SIGNED_IN,
-    settings: { watchedFolders: WATCHED.map(({ path, graphId }) => ({ path, graphId })), keepRunningInTray: true },
+    settings: { watchedFolders: WATCHED.map(({ path, graphId }) => ({ path, graphId })), keepRunningInTray: true, uploadLimitKBps: 800 },
     folderStates: WATCHED,
   }, size);
   await driver.openSettings();
@@ -220,6 +226,7 @@ const VIEWS = [
   ['upload', uploadView],
   ['upload-menu', uploadViewWithMenu],
   ['upload-progress', uploadProgressView],
+  ['upload-paused', pausedView],
   ['upload-retry-failed', retryFailedView],
   ['upload-resume', resumeView],
   ['upload-crowded', crowdedView],
@@ -232,6 +239,7 @@ const VIEWS = [
   ['focus-drop-zone-failed', focusedIn(retryFailedView, '#drop-zone')],
   ['focus-retry-failed', focusedIn(retryFailedView, '#retry-failed')],
   ['focus-cancel', focusedIn(uploadView, '#cancel-uploads')],
+  ['focus-pause', focusedIn(uploadProgressView, '#pause-uploads')],
   ['focus-list-row', focusedIn(uploadView, '.upload-row')],
   ['focus-menu-entry', focusedIn(menuFromTheKeyboard, '#about-button')],
   ['focus-send-anyway', focusedIn(alreadySentView, '#send-skipped')],
@@ -239,6 +247,7 @@ const VIEWS = [
   ['focus-history-failed-only', focusedIn(historyView, '#history-failed-only')],
   ['focus-settings-graph', focusedIn(settingsView, '.watched-folder-graph')],
   ['focus-settings-checkbox', focusedIn(settingsView, '#keep-running-in-tray')],
+  ['focus-upload-limit', focusedIn(settingsView, '#upload-limit-kbps')],
 ];
 
 await mkdir(outputDir, { recursive: true });

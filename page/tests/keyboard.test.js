@@ -203,11 +203,11 @@ describe('the upload list from the keyboard', () => {
     await driver.dropPaths(batchOf(10000));
     await driver.page.focus('#graph-selector');
     const walk = [];
-    for (let tab = 0; tab < 4; tab += 1) {
+    for (let tab = 0; tab < 5; tab += 1) {
       await press(driver, 'Tab');
       walk.push(await focused(driver));
     }
-    assert.deepEqual(walk, ['drop-zone', 'cancel-uploads', 'row file-3.txt', 'menu-button'], 'the row of the file in hand');
+    assert.deepEqual(walk, ['drop-zone', 'pause-uploads', 'cancel-uploads', 'row file-3.txt', 'menu-button'], 'the row of the file in hand');
 
     await driver.page.keyboard.down('Shift');
     await press(driver, 'Tab');

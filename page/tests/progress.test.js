@@ -134,6 +134,74 @@ describe('progress of the file being sent', () => {
   });
 });
 
+describe("the batch's speed and time left", () => {
+  const SIZE = 64_000_000;
+  const PER_SECOND = 2_100_000;
+
+  // Sends PER_SECOND more each second, from `seconds` on, and answers the text then.
+  async function sendFor(driver, fromSecond, toSecond) {
+    const texts = [];
+    for (let second = fromSecond + 1; second <= toSecond; second += 1) {
+      await driver.advance(1000);
+      await driver.emit('upload-progress', progressOf(A, second * PER_SECOND, SIZE));
+      texts.push((await readProgress(driver)).batch);
+    }
+    return texts;
+  }
+
+  test('the speed once a second of bytes is in, the time left once steady, neither while nothing moves', async () => {
+    const driver = await openSignedIn({ answers: { file_sizes: [{ ok: [SIZE] }] }, uploads: { [A]: [{ hold: true }] } });
+    await driver.dropPaths([A]);
+    await driver.emit('upload-progress', progressOf(A, 0, SIZE));
+    assert.equal((await readProgress(driver)).batch, '0 B of 64.0 MB', 'no speed yet');
+
+    assert.deepEqual(await sendFor(driver, 0, 6), [
+      '2.1 MB of 64.0 MB \u00b7 2.1 MB/s',
+      '4.2 MB of 64.0 MB \u00b7 2.1 MB/s',
+      '6.3 MB of 64.0 MB \u00b7 2.1 MB/s',
+      '8.4 MB of 64.0 MB \u00b7 2.1 MB/s',
+      '10.5 MB of 64.0 MB \u00b7 2.1 MB/s',
+      '12.6 MB of 64.0 MB \u00b7 2.1 MB/s \u00b7 about 25 s left',
+    ]);
+
+    await driver.advance(3000);
+    await driver.emit('upload-progress', progressOf(A, 6 * PER_SECOND, SIZE));
+    assert.equal((await readProgress(driver)).batch, '12.6 MB of 64.0 MB', 'stalled: no speed, no time');
+  });
+
+  test('the time left counts the files still queued', async () => {
+    const driver = await openSignedIn({
+      answers: { file_sizes: [{ ok: [SIZE, 126_000_000] }] },
+      uploads: { [A]: [{ hold: true }] },
+    });
+    await driver.dropPaths([A, B]);
+    await driver.emit('upload-progress', progressOf(A, 0, SIZE));
+    const texts = await sendFor(driver, 0, 6);
+    // (190.0 MB - 12.6 MB) at 2.1 MB/s: 84.5 s.
+    assert.equal(texts.at(-1), '12.6 MB of 190.0 MB \u00b7 2.1 MB/s \u00b7 about 1 min left');
+  });
+  test('a pause hides the speed at once, and after it the speed is measured afresh', async () => {
+    const driver = await openSignedIn({
+      answers: { file_sizes: [{ ok: [SIZE] }] },
+      uploads: { [A]: [{ hold: true }, { hold: true }] },
+    });
+    await driver.dropPaths([A]);
+    await driver.emit('upload-progress', progressOf(A, 0, SIZE));
+    await sendFor(driver, 0, 6);
+
+    await driver.click('#pause-uploads');
+    assert.equal((await readProgress(driver)).batch, '0 B of 64.0 MB', 'the stopped file goes back to its start');
+    await driver.advance(4000);
+
+    await driver.click('#resume-batch');
+    await driver.emit('upload-progress', progressOf(A, 0, SIZE));
+    assert.deepEqual(await sendFor(driver, 0, 2), [
+      '2.1 MB of 64.0 MB \u00b7 2.1 MB/s',
+      '4.2 MB of 64.0 MB \u00b7 2.1 MB/s',
+    ], 'the seconds before the pause and the pause itself do not count');
+  });
+});
+
 describe("the batch's bytes from its start", () => {
   test('one call for the whole batch, with its files, and "of" the total before anything is sent', async () => {
     const ZIPPED = '/tmp/unpacked/C.png';

@@ -28,6 +28,12 @@ Tray::Tray(Application& application, const QIcon& icon, QObject* parent) : QObje
     };
     add_choice(QStringLiteral("Show Window"), "show");
     menu_.addSeparator();
+    batch_choice_ = menu_.addAction(QString());
+    connect(batch_choice_, &QAction::triggered, this,
+            [this, &application] { application.on_tray_menu_choice(batch_choice_id_); });
+    batch_separator_ = menu_.addSeparator();
+    // A tray is made once the page has loaded, before it can start a batch.
+    show_upload_batch(UploadBatchState::Idle);
     watching_label_ = menu_.addAction(QString());
     watching_label_->setEnabled(false);
     watching_choice_ = menu_.addAction(QString());
@@ -56,6 +62,14 @@ void Tray::show_watching(const WatchingSummary& summary) {
     watching_label_->setText(QString::fromStdString(entries->label));
     watching_choice_->setText(QString::fromStdString(entries->choice_text));
     watching_choice_id_ = entries->choice_id;
+}
+
+void Tray::show_upload_batch(UploadBatchState state) {
+    const std::optional<UploadBatchMenu> entry = upload_batch_menu(state);
+    for (QAction* action : {batch_choice_, batch_separator_}) action->setVisible(entry.has_value());
+    if (!entry) return;
+    batch_choice_->setText(QString::fromStdString(entry->choice_text));
+    batch_choice_id_ = entry->choice_id;
 }
 
 }  // namespace corvane::shell

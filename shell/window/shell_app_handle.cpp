@@ -26,6 +26,10 @@ void ShellAppHandle::watching_changed(const WatchingSummary& summary) {
     Q_EMIT watchingChanged(static_cast<qulonglong>(summary.folders), summary.paused);
 }
 
+void ShellAppHandle::upload_batch_changed(UploadBatchState state) {
+    Q_EMIT uploadBatchChanged(static_cast<int>(state));
+}
+
 void ShellAppHandle::exit(int code) {
     log::flush_file_logging();
     std::_Exit(code);

@@ -28,12 +28,14 @@ public:
     ShellResult show_in_folder(const std::string& path) override;
     // Handed to the UI thread, where the tray menu is.
     void watching_changed(const WatchingSummary& summary) override;
+    void upload_batch_changed(UploadBatchState state) override;
 
 Q_SIGNALS:
     void eventEmitted(const QString& event, const QString& payload_json);
     void noticeRequested(const QString& message);
     void showInFolderRequested(const QString& path);
     void watchingChanged(qulonglong folders, bool paused);
+    void uploadBatchChanged(int state);
 
 private:
     MainWindow& window_;

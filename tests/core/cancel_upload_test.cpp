@@ -214,6 +214,46 @@ TEST_F(CancelUploadTest, WhileSendingAbortsTheRequestWithinASecondAndNeverRetrie
     EXPECT_EQ(uploads_in_flight(), 0u);
 }
 
+// What a pause of the page's batch stands on: the file stopped part-way is
+// asked for again after the stop, and goes whole, from its first byte, once.
+TEST_F(CancelUploadTest, AFileStoppedPartWayIsSentAgainWholeWhenAskedForAfterTheStop) {
+    ASSERT_TRUE(state.with([](AppState& s) {
+        s.graphs = {Graph{.id = "g1", .label = "Work", .is_default = true, .node_count = std::nullopt}};
+        s.active_graph = s.graphs.front();
+    }));
+    {
+        StalledReceiver receiver;
+        use_backend(receiver.base_url());
+        auto stopped = start_upload();
+        ASSERT_TRUE(eventually([&] { return saw_progress_beyond_zero(); }));
+        (void)cancel_and_time(stopped);
+        ASSERT_EQ(stopped.get().error(), AppError::cancelled("big.pdf"));
+        ASSERT_TRUE(receiver.drain_until_closed(5s));
+    }
+
+    testing::TestHttpServer backend;
+    std::string received;  // written on the server's thread, read once the upload has answered
+    backend.on_post("/api/v1/files/upload", [&received](const httplib::Request& request, httplib::Response& response) {
+        received = request.get_file_value("file").content;
+        testing::respond_json(201, R"({"file_id":"f1"})")(request, response);
+    });
+    use_backend(backend.base_url());
+    const std::size_t events_before = app.events().size();
+    ASSERT_TRUE(start_upload().get());
+
+    ASSERT_EQ(upload_requests(backend), 1u);
+    EXPECT_TRUE(received == std::string(kFileSize, 'c')) << "the whole file in the one request, " << received.size();
+    std::vector<Json> sent;
+    const std::vector<testing::EmittedEvent> events = app.events();
+    for (std::size_t i = events_before; i < events.size(); ++i) {
+        if (events[i].name == "upload-progress") sent.push_back(events[i].payload["sentBytes"]);
+    }
+    ASSERT_FALSE(sent.empty());
+    EXPECT_EQ(sent.front(), 0) << "counted from the start again";
+    EXPECT_EQ(sent.back(), kFileSize);
+    drop_kept_connections();
+}
+
 TEST_F(CancelUploadTest, DuringTheWaitBetweenAttemptsEndsTheWaitAndTheUpload) {
     testing::TestHttpServer backend;
     backend.on_get("/api/v1/graphs", testing::respond_json(200, kGraphs));

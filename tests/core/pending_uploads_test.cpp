@@ -86,12 +86,41 @@ TEST(PendingUploadsStore, AnythingButAWholeListReadsAsNoList) {
         R"({"account":"u1","uploads":[{"filePath":"/a.pdf","graphId":"g1"}]})",
         R"({"account":"u1","uploads":[{"filePath":"/a.pdf","graphId":"g1","graphName":7}]})",
         R"({"account":"u1","uploads":[{"filePath":"/a.pdf"}]} trailing)",
+        R"({"account":"u1","uploads":[{"filePath":"/a.pdf"}],"paused":"yes"})",
     };
     testing::ScratchDirectory scratch;
     for (const char* text : texts) {
         SCOPED_TRACE(text);
         testing::write_file(scratch / "pending-uploads.json", text);
         EXPECT_EQ(read_pending_uploads(scratch.path()), std::nullopt);
+    }
+}
+
+// The flag is written only when set, so that a list that is not paused is
+// byte for byte what older versions wrote, and a list they wrote (no flag)
+// reads as not paused.
+TEST(PendingUploadsStore, KeepsWhetherTheBatchWasPausedBesideThePaths) {
+    struct PausedCase {
+        const char* text;
+        bool paused;
+    };
+    const PausedCase cases[] = {
+        {R"({"account":"u1","uploads":[{"filePath":"/a.pdf"}]})", false},
+        {R"({"account":"u1","uploads":[{"filePath":"/a.pdf"}],"paused":true})", true},
+        {R"({"account":"u1","uploads":[{"filePath":"/a.pdf"}],"paused":false})", false},
+    };
+    testing::ScratchDirectory scratch;
+    for (const auto& [text, paused] : cases) {
+        SCOPED_TRACE(text);
+        testing::write_file(scratch / "pending-uploads.json", text);
+        const std::optional<PendingUploadList> read = read_pending_uploads(scratch.path());
+        ASSERT_TRUE(read);
+        EXPECT_EQ(read->paused, paused);
+
+        ASSERT_TRUE(write_pending_uploads(scratch.path(), *read));
+        const std::string written = testing::read_file(scratch / "pending-uploads.json");
+        EXPECT_EQ(written.find("paused") != std::string::npos, paused) << written;
+        EXPECT_EQ(read_pending_uploads(scratch.path()), read);
     }
 }
 
@@ -257,6 +286,20 @@ TEST_F(PendingUploadsCommandTest, TheListBelongsToTheSignedInAccountOnly) {
     EXPECT_THAT(loaded(), ElementsAre("/home/a/1.pdf", "/home/a/2.pdf"));
     ASSERT_TRUE(commands::save_pending_uploads(context, {}));
     EXPECT_THAT(loaded(), IsEmpty());
+}
+
+TEST_F(PendingUploadsCommandTest, APausedListReadsPausedForItsAccountOnlyUntilSavedGoingOn) {
+    const auto paused = [this] { return commands::pending_uploads_paused(context).value(); };
+    EXPECT_FALSE(paused()) << "no list";
+    ASSERT_TRUE(commands::save_pending_uploads(context, {"/home/a/1.pdf"}, std::nullopt, true));
+    EXPECT_TRUE(paused());
+    EXPECT_THAT(loaded(), ElementsAre("/home/a/1.pdf"));
+
+    sign_in_as("u2");
+    EXPECT_FALSE(paused()) << "another account's list";
+    sign_in_as("u1");
+    ASSERT_TRUE(commands::save_pending_uploads(context, {"/home/a/1.pdf"}));
+    EXPECT_FALSE(paused()) << "a save that leaves the flag out says the batch goes on";
 }
 
 TEST_F(PendingUploadsCommandTest, SigningOutForgetsTheList) {

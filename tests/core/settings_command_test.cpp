@@ -10,6 +10,7 @@
 #include "commands/auth.h"
 #include "commands/dispatcher.h"
 #include "commands/settings.h"
+#include "commands/upload_speed_limit.h"
 #include "fake_app_handle.h"
 #include "memory_credential_store.h"
 #include "scratch_directory.h"
@@ -23,6 +24,15 @@ namespace fs = std::filesystem;
 
 // What an account that never chose a proxy has.
 const Json kDesktopProxy{{"mode", "system"}, {"url", ""}, {"noProxy", ""}};
+
+// An account's settings as the core answers them: the defaults, with
+// `changed` over them.
+Json settings_with(const Json& changed) {
+    Json settings{{"watchedFolders", Json::array()}, {"keepRunningInTray", false}, {"startAtLogin", false},
+                  {"proxy", kDesktopProxy}, {"uploadLimitKBps", 0}};
+    settings.update(changed);
+    return settings;
+}
 
 Session session_of(std::string account) { return Session{"access", "refresh", "a@b.c", std::move(account), 4'000'000'000}; }
 
@@ -86,6 +96,9 @@ TEST_F(SettingsCommands, AChangeThatIsNotASettingOfTheRightKindIsRefusedNamingIt
     const auto bad_flag = [](const char* key) {
         return AppError::validation("The setting \"" + std::string(key) + "\" must be true or false.", key);
     };
+    const AppError bad_limit = AppError::validation(
+        R"(The setting "uploadLimitKBps" must be a whole number of KB/s from 0 (no limit) to 1000000.)",
+        "uploadLimitKBps");
     const RefusedChange cases[] = {
         {{{"startAtLogin", true}, {"theme", "dark"}},
          AppError::validation(R"(There is no setting named "theme".)", "theme")},
@@ -110,6 +123,13 @@ TEST_F(SettingsCommands, AChangeThatIsNotASettingOfTheRightKindIsRefusedNamingIt
         {{{"proxy", {{"mode", "manual"}}}}, bad_proxy},
         {{{"proxy", {{"mode", "manual"}, {"url", "http://user:pw@proxy.example:3128"}}}}, bad_proxy},
         {{{"proxy", {{"mode", "manual"}, {"url", "file:///etc/passwd"}}}}, bad_proxy},
+        {{{"uploadLimitKBps", -1}}, bad_limit},
+        {{{"uploadLimitKBps", 2.5}}, bad_limit},
+        {{{"uploadLimitKBps", "50"}}, bad_limit},
+        {{{"uploadLimitKBps", true}}, bad_limit},
+        {{{"uploadLimitKBps", nullptr}}, bad_limit},
+        {{{"uploadLimitKBps", 1'000'001}}, bad_limit},
+        {{{"keepRunningInTray", true}, {"uploadLimitKBps", 1e3}}, bad_limit},
     };
     ASSERT_TRUE(update({{"watchedFolders", Json::array({Json{{"path", "/home/a/Scans"}, {"graphId", "g1"}}})}}));
     const std::string before = kept_text();
@@ -121,14 +141,16 @@ TEST_F(SettingsCommands, AChangeThatIsNotASettingOfTheRightKindIsRefusedNamingIt
 }
 
 TEST_F(SettingsCommands, OnlyTheKeysGivenChange) {
-    EXPECT_EQ(settings_json(), (Json{{"watchedFolders", Json::array()}, {"keepRunningInTray", false}, {"startAtLogin", false}, {"proxy", kDesktopProxy}}));
+    EXPECT_EQ(settings_json(), settings_with(Json::object()));
 
     const Json folders = Json::parse(R"([{"path": "/home/a/Scans", "graphId": "g1"}, {"path": "/srv/in", "graphId": "g2"}])");
-    ASSERT_TRUE(update({{"watchedFolders", folders}, {"startAtLogin", true}}));
+    ASSERT_TRUE(update({{"watchedFolders", folders}, {"startAtLogin", true}, {"uploadLimitKBps", 1'000'000}}));
+    ASSERT_TRUE(update({{"uploadLimitKBps", 50}}));
     const Result<commands::SettingsAnswer> answer = update({{"keepRunningInTray", true}});
     ASSERT_TRUE(answer);
 
-    const Json expected{{"watchedFolders", folders}, {"keepRunningInTray", true}, {"startAtLogin", true}, {"proxy", kDesktopProxy}};
+    const Json expected = settings_with(
+        {{"watchedFolders", folders}, {"keepRunningInTray", true}, {"startAtLogin", true}, {"uploadLimitKBps", 50}});
     EXPECT_EQ(Json(*answer), expected);
     EXPECT_EQ(settings_json(), expected);
     ASSERT_TRUE(update(Json::object()));
@@ -175,8 +197,22 @@ TEST_F(SettingsCommands, EachAccountFindsItsOwnSettingsAfterSignOutsButNotItsWat
 
     ASSERT_TRUE(commands::logout(context));
     sign_in_as("u1");
-    EXPECT_EQ(settings_json(), (Json{{"watchedFolders", Json::array()}, {"keepRunningInTray", true}, {"startAtLogin", false},
-                                     {"proxy", kDesktopProxy}}));
+    EXPECT_EQ(settings_json(), settings_with({{"keepRunningInTray", true}}));
+}
+
+// Each file asks as it starts, so the cap of the moment applies from the
+// next file on; it is the signed-in account's own, in bytes of 1000 to a KB.
+TEST_F(SettingsCommands, EachUploadTakesTheCapOfTheAccountAsItStands) {
+    EXPECT_EQ(commands::upload_send_cap(context), 0u) << "no settings: no cap";
+    ASSERT_TRUE(update({{"uploadLimitKBps", 50}}));
+    EXPECT_EQ(commands::upload_send_cap(context), 50'000u);
+    ASSERT_TRUE(update({{"uploadLimitKBps", 0}}));
+    EXPECT_EQ(commands::upload_send_cap(context), 0u);
+
+    ASSERT_TRUE(update({{"uploadLimitKBps", 300}}));
+    ASSERT_TRUE(commands::logout(context));
+    sign_in_as("u2");
+    EXPECT_EQ(commands::upload_send_cap(context), 0u) << "another account's cap";
 }
 
 TEST_F(SettingsCommands, SignedOutNeitherReadsNorChanges) {
@@ -198,9 +234,7 @@ TEST_F(SettingsCommands, EveryAnswerOfTheRunThatSetTheFileAsideSaysSo) {
     fs::create_directories(config);
     std::ofstream(config / "settings.json") << "{\"version\": 1, \"accounts\": {\"u1\": {\"startAtLogin\": tru";
 
-    const Json defaults_set_aside{
-        {"watchedFolders", Json::array()}, {"keepRunningInTray", false}, {"startAtLogin", false}, {"proxy", kDesktopProxy},
-        {"setAside", true}};
+    const Json defaults_set_aside = settings_with({{"setAside", true}});
     EXPECT_EQ(settings_json(), defaults_set_aside);
     EXPECT_EQ(settings_json(), defaults_set_aside);
     const Result<commands::SettingsAnswer> changed = update({{"startAtLogin", true}});
@@ -211,8 +245,7 @@ TEST_F(SettingsCommands, EveryAnswerOfTheRunThatSetTheFileAsideSaysSo) {
     ASSERT_TRUE(next_run.with([this](AppState& s) { s.config_directory = config; }));
     AppContext next_context{next_run, app, runtime, credentials};
     EXPECT_EQ(Json(commands::get_settings(next_context).value()),
-              (Json{{"watchedFolders", Json::array()}, {"keepRunningInTray", false}, {"startAtLogin", true},
-                    {"proxy", kDesktopProxy}}));
+              settings_with({{"startAtLogin", true}}));
 }
 
 // The page reaches both through the dispatcher; `changes` itself must be an
@@ -225,11 +258,8 @@ TEST_F(SettingsCommands, AreCommandsOfTheDispatcher) {
         return replied.get_future().get();
     };
     EXPECT_EQ(call("update_settings", {{"changes", {{"keepRunningInTray", true}}}}),
-              Reply(Json{{"watchedFolders", Json::array()}, {"keepRunningInTray", true}, {"startAtLogin", false},
-                         {"proxy", kDesktopProxy}}));
-    EXPECT_EQ(call("get_settings", Json::object()),
-              Reply(Json{{"watchedFolders", Json::array()}, {"keepRunningInTray", true}, {"startAtLogin", false},
-                         {"proxy", kDesktopProxy}}));
+              Reply(settings_with({{"keepRunningInTray", true}})));
+    EXPECT_EQ(call("get_settings", Json::object()), Reply(settings_with({{"keepRunningInTray", true}})));
     EXPECT_EQ(call("update_settings", Json::object()), Reply(Rejection{"Command update_settings is missing the argument changes."}));
     EXPECT_EQ(call("update_settings", {{"changes", Json::array()}}),
               Reply(Rejection{"Command update_settings needs the argument changes to be an object."}));

@@ -99,11 +99,14 @@ TEST_F(SettingsStore, EachAccountKeepsItsOwnSettingsInOnePrivateVersionedFile) {
     const AccountSettings first =
         changed("u1", {.watched_folders = std::vector<WatchedFolder>{{"/home/a/Scans", "g1"}, {"/home/a/Inbox", "g2"}},
                        .start_at_login = true});
-    const AccountSettings second = changed("u2", {.keep_running_in_tray = true});
+    const AccountSettings second = changed("u2", {.keep_running_in_tray = true, .upload_limit_kbps = 250});
     const AccountSettings first_again = changed("u1", {.keep_running_in_tray = true});
 
     EXPECT_EQ(first.watched_folders, (std::vector<WatchedFolder>{{"/home/a/Scans", "g1"}, {"/home/a/Inbox", "g2"}}));
-    EXPECT_EQ(second, (AccountSettings{.watched_folders = {}, .keep_running_in_tray = true, .start_at_login = false}));
+    EXPECT_EQ(second, (AccountSettings{.watched_folders = {},
+                                       .keep_running_in_tray = true,
+                                       .start_at_login = false,
+                                       .upload_limit_kbps = 250}));
     EXPECT_EQ(first_again, (AccountSettings{first.watched_folders, true, true})) << "only the given key changed";
     EXPECT_EQ(read("u1"), first_again);
     EXPECT_EQ(read("u2"), second);
@@ -156,6 +159,9 @@ TEST_F(SettingsStore, AFileThatCannotBeReadIsSetAsideAndTheDefaultsAnswered) {
         {"a relative folder", R"({"version": 1, "accounts": {"u2": {"watchedFolders": [{"path": "Scans", "graphId": "g"}]}}})"},
         {"a folder without graph", R"({"version": 1, "accounts": {"u2": {"watchedFolders": [{"path": "/Scans"}]}}})"},
         {"a key twice", R"({"version": 1, "accounts": {"u1": {}}, "accounts": {}})"},
+        {"a negative upload limit", R"({"version": 1, "accounts": {"u2": {"uploadLimitKBps": -5}}})"},
+        {"an upload limit with a fraction", R"({"version": 1, "accounts": {"u2": {"uploadLimitKBps": 0.5}}})"},
+        {"an upload limit past the highest", R"({"version": 1, "accounts": {"u2": {"uploadLimitKBps": 1000001}}})"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

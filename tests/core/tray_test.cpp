@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "app/tray.h"
+#include "commands/upload_batch_state.h"
 #include "fake_app_handle.h"
 #include "memory_credential_store.h"
 #include "test_http_server.h"
@@ -68,6 +69,32 @@ TEST_F(TrayMenuTest, SignOutSignsOutThenAsksThePageToSignInAndShowsTheWindow) {
     EXPECT_THAT(app.events(), ElementsAre(testing::EmittedEvent{"signed-out", nullptr},
                                           testing::EmittedEvent{"auth-required", nullptr}));
     EXPECT_THAT(app.window_requests(), ElementsAre("show", "focus"));
+}
+
+// The batch and its queue live in the page: the tray's choices reach it as
+// the events its Pause and Resume buttons stand beside.
+TEST_F(TrayMenuTest, PauseAndResumeUploadsAskThePage) {
+    handle_tray_menu_choice(context, "pause_uploads");
+    handle_tray_menu_choice(context, "resume_uploads");
+    EXPECT_THAT(app.events(), ElementsAre(testing::EmittedEvent{"pause-uploads", nullptr},
+                                          testing::EmittedEvent{"resume-uploads", nullptr}));
+}
+
+TEST(UploadBatchMenu, OffersPauseWhileABatchRunsAndResumeWhileItIsPaused) {
+    EXPECT_EQ(upload_batch_menu(UploadBatchState::Idle), std::nullopt);
+    EXPECT_EQ(upload_batch_menu(UploadBatchState::Running), (UploadBatchMenu{"Pause uploads", "pause_uploads"}));
+    EXPECT_EQ(upload_batch_menu(UploadBatchState::Paused), (UploadBatchMenu{"Resume uploads", "resume_uploads"}));
+}
+
+TEST_F(TrayMenuTest, ThePagesReportOfItsBatchReachesTheTrayWithoutASession) {
+    ASSERT_TRUE(state.with([](AppState& s) { s.session.reset(); }));
+    for (const char* reported : {"running", "paused", "running", "idle"}) {
+        ASSERT_TRUE(commands::report_batch_state(context, reported)) << reported;
+    }
+    EXPECT_EQ(commands::report_batch_state(context, "Paused").error(),
+              AppError::validation("Unknown batch state.", "state"));
+    EXPECT_THAT(app.upload_batch_states(), ElementsAre(UploadBatchState::Running, UploadBatchState::Paused,
+                                                       UploadBatchState::Running, UploadBatchState::Idle));
 }
 
 TEST_F(TrayMenuTest, UnknownItemsAreIgnored) {

@@ -113,6 +113,20 @@ TEST_F(HeadlessProtocolTest, OpenedFilesComeForwardAndWaitForTheDrain) {
     EXPECT_EQ(result.lines.back(), Json::parse(R"({"id":1,"ok":["/tmp/a b.pdf"]})"));
 }
 
+// The tray's Pause uploads and Resume uploads reach the page as events; the
+// page's report of its batch is taken with nobody signed in.
+TEST_F(HeadlessProtocolTest, TheTraysUploadChoicesBecomeEventsAndTheBatchReportIsTaken) {
+    const Run result = run(R"({"menu":"pause_uploads"})"
+                           "\n"
+                           R"({"menu":"resume_uploads"})"
+                           "\n"
+                           R"({"id":1,"cmd":"report_batch_state","args":{"state":"paused"}})"
+                           "\n");
+    EXPECT_THAT(result.lines, Contains(Json::parse(R"({"event":"pause-uploads","payload":null})")));
+    EXPECT_THAT(result.lines, Contains(Json::parse(R"({"event":"resume-uploads","payload":null})")));
+    EXPECT_THAT(result.lines, Contains(Json::parse(R"({"id":1,"ok":null})")));
+}
+
 TEST_F(HeadlessProtocolTest, QuitEndsAtOnceWithoutReadingFurther) {
     const Run result = run(R"({"menu":"quit"})"
                            "\n"

@@ -74,5 +74,30 @@ TEST(TrayMenu, ShowsTheWatchedFoldersAndPausesAndResumesWatching) {
     EXPECT_EQ(shown_entries(tray), (QStringList{"Show Window", "Sign Out", "Quit"}));
 }
 
+// The batch entry shows while the page's batch runs or is paused, above the
+// watching entries, and its choice goes to the page through the core.
+TEST(TrayMenu, OffersToPauseAndResumeTheRunningBatch) {
+    testing::FakeAppHandle app;
+    testing::MemoryCredentialStore credentials;
+    Application application{app, credentials, AppState{}};
+    Tray tray(application, QIcon());
+    tray.show_watching(WatchingSummary{1, false});
+
+    tray.show_upload_batch(UploadBatchState::Running);
+    EXPECT_EQ(shown_entries(tray), (QStringList{"Show Window", "Pause uploads", "Watching 1 folder", "Pause watching",
+                                                "Sign Out", "Quit"}));
+    entry_named(tray, "Pause uploads")->trigger();
+
+    tray.show_upload_batch(UploadBatchState::Paused);
+    EXPECT_EQ(shown_entries(tray), (QStringList{"Show Window", "Resume uploads", "Watching 1 folder", "Pause watching",
+                                                "Sign Out", "Quit"}));
+    entry_named(tray, "Resume uploads")->trigger();
+    EXPECT_THAT(app.events(), ::testing::ElementsAre(testing::EmittedEvent{"pause-uploads", nullptr},
+                                                     testing::EmittedEvent{"resume-uploads", nullptr}));
+
+    tray.show_upload_batch(UploadBatchState::Idle);
+    EXPECT_EQ(shown_entries(tray), (QStringList{"Show Window", "Watching 1 folder", "Pause watching", "Sign Out", "Quit"}));
+}
+
 }  // namespace
 }  // namespace corvane::shell

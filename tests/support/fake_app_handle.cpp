@@ -20,6 +20,16 @@ ShellResult FakeAppHandle::show_in_folder(const std::string& path) {
     return {};
 }
 
+void FakeAppHandle::upload_batch_changed(UploadBatchState state) {
+    std::lock_guard lock(mutex_);
+    upload_batch_states_.push_back(state);
+}
+
+std::vector<UploadBatchState> FakeAppHandle::upload_batch_states() const {
+    std::lock_guard lock(mutex_);
+    return upload_batch_states_;
+}
+
 void FakeAppHandle::fail_emits_with(std::string text) {
     std::lock_guard lock(mutex_);
     emit_failure_ = std::move(text);

@@ -35,6 +35,7 @@ public:
     MainWindow* main_window() override { return has_window_ ? &window_ : nullptr; }
     void exit(int code) override;
     ShellResult show_in_folder(const std::string& path) override;
+    void upload_batch_changed(UploadBatchState state) override;
 
     // Makes every later emit fail with `text`.
     void fail_emits_with(std::string text);
@@ -44,6 +45,7 @@ public:
     std::vector<std::string> window_requests() const;
     std::optional<int> exit_code() const;
     std::vector<std::string> shown_in_folder() const;
+    std::vector<UploadBatchState> upload_batch_states() const;
 
 private:
     ShellResult record_window(std::string request);
@@ -52,6 +54,7 @@ private:
     std::vector<EmittedEvent> events_;
     std::vector<std::string> window_requests_;
     std::vector<std::string> shown_in_folder_;
+    std::vector<UploadBatchState> upload_batch_states_;
     std::optional<int> exit_code_;
     std::optional<std::string> emit_failure_;
     bool has_window_ = true;

@@ -84,10 +84,10 @@ void handle_input_line(std::string_view line, Application& application, OutputCh
     if (request.contains("menu")) {
         const Json& choice = request["menu"];
         if (choice != "show" && choice != "sign_out" && choice != "quit" && choice != "pause_watching" &&
-            choice != "resume_watching") {
+            choice != "resume_watching" && choice != "pause_uploads" && choice != "resume_uploads") {
             return reject_line(output,
-                               "\"menu\" must be \"show\", \"sign_out\", \"quit\", \"pause_watching\" or "
-                               "\"resume_watching\".");
+                               "\"menu\" must be \"show\", \"sign_out\", \"quit\", \"pause_watching\", "
+                               "\"resume_watching\", \"pause_uploads\" or \"resume_uploads\".");
         }
         return application.on_tray_menu_choice(choice.get<std::string>());
     }

@@ -1,5 +1,6 @@
 #include "services/http/http_client.h"
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 
@@ -84,10 +85,34 @@ std::size_t collect_body(char* data, std::size_t size, std::size_t count, void* 
     return bytes;
 }
 
+// curl keeps a capped body's average down by sending one buffer at a time
+// and then holding back until the average is under the cap again. A smaller
+// buffer keeps those pauses and bursts short, so the line is used evenly;
+// curl takes no less than 16 KB.
+constexpr curl_off_t kMinUploadBuffer = 16 * 1024;
+constexpr curl_off_t kDefaultUploadBuffer = 64 * 1024;  // curl's own
+
+curl_off_t upload_buffer_for(std::uint64_t max_send_bytes_per_second) {
+    if (max_send_bytes_per_second == 0) return kDefaultUploadBuffer;
+    const auto quarter_second = static_cast<curl_off_t>(max_send_bytes_per_second / 4);
+    return std::clamp(quarter_second, kMinUploadBuffer, kDefaultUploadBuffer);
+}
+
+// The longest curl itself keeps a capped body from moving: one buffer's
+// worth at the cap, and a second for the once-a-second progress calls. A
+// silence that long is the cap at work, not a stall.
+std::chrono::seconds longest_hold_back(std::uint64_t max_send_bytes_per_second) {
+    if (max_send_bytes_per_second == 0) return std::chrono::seconds(0);
+    const auto buffer = static_cast<std::uint64_t>(upload_buffer_for(max_send_bytes_per_second));
+    const std::uint64_t whole_seconds = (buffer + max_send_bytes_per_second - 1) / max_send_bytes_per_second;
+    return std::chrono::seconds(whole_seconds + 1);
+}
+
 // curl's own low-speed check judges a stall by the average speed over several
 // seconds, so a request that sent a body was found stalled well after the
 // limit. Here a stall is exactly the limit's time without a byte moving
-// either way, whatever the speed before.
+// either way, whatever the speed before (plus, for a capped body, the
+// pauses the cap itself makes).
 struct TransferWatch {
     std::chrono::seconds stall_limit;
     const std::function<bool(std::uint64_t)>* on_body_sent;
@@ -209,7 +234,13 @@ Result<HttpResponse> HttpClient::send(const HttpRequest& request) const {
     } else if (request.method != "GET") {
         curl_easy_setopt(handle, CURLOPT_CUSTOMREQUEST, request.method.c_str());
     }
-    TransferWatch watch{.stall_limit = std::chrono::seconds(limits_.stall_seconds),
+    curl_easy_setopt(handle, CURLOPT_MAX_SEND_SPEED_LARGE, static_cast<curl_off_t>(request.max_send_bytes_per_second));
+    // Set for every request: a pooled handle must not keep the smaller
+    // buffer an earlier capped request asked for.
+    curl_easy_setopt(handle, CURLOPT_UPLOAD_BUFFERSIZE,
+                     static_cast<long>(upload_buffer_for(request.max_send_bytes_per_second)));
+    TransferWatch watch{.stall_limit = std::chrono::seconds(limits_.stall_seconds) +
+                                       longest_hold_back(request.max_send_bytes_per_second),
                         .on_body_sent = request.on_body_sent ? &request.on_body_sent : nullptr};
     curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, &watch_transfer);

@@ -36,6 +36,9 @@ struct HttpRequest {
     // they go and about once a second while nothing moves; answering false
     // aborts the request at once (a transport failure for the caller).
     std::function<bool(std::uint64_t body_bytes_sent)> on_body_sent;
+    // The most bytes a second the body may go out at, averaged over a few
+    // seconds; 0 for as fast as the line allows.
+    std::uint64_t max_send_bytes_per_second = 0;
 };
 
 struct HttpResponse {

@@ -7,7 +7,7 @@ export const CLOCK_START = Date.UTC(2025, 0, 1);
 //
 // It stands in for the shell: `window.corvaneBridge` answers commands from a
 // script, records every call and lets a test emit events. It also replaces the
-// page's clock (Date.now, setTimeout) with one that only moves when the test
+// page's clock (Date.now, performance.now, setTimeout) with one that only moves when the test
 // says so, and records the history of the status line and of every upload row.
 //
 // script = {
@@ -33,6 +33,7 @@ export function installMockBridge(script) {
   let timerSequence = 0;
   const timers = new Map();
   Date.now = () => now;
+  performance.now = () => now - script.clockStart;
   window.setTimeout = (callback, delay = 0, ...args) => {
     timerSequence += 1;
     timers.set(timerSequence, { id: timerSequence, at: now + Math.max(0, Number(delay) || 0), callback, args });
