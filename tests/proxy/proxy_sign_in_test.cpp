@@ -167,6 +167,43 @@ TEST(RefusingProxy, AsksAgainAfterCredentialsItWasGivenInTheirOwnHeader) {
     EXPECT_EQ(authorizations, (std::vector<std::string>{"", "", "Basic YW5uOnNlOmNyZXQ="}));
 }
 
+// Until a proxy has said which schemes it takes, curl asks it once without
+// credentials, and a body goes out with that first try; after that a proxy
+// that takes only Basic is given it at once, so an upload travels once.
+TEST(BasicOnlyProxy, IsGivenTheCredentialsAtOnceOnceItHasSaidSo) {
+    TestHttpServer proxy_stand_in;
+    const std::string listing = "http://backend.example/graphs";
+    const std::string upload = "http://backend.example/upload";
+    const auto basic_only = [](const httplib::Request& request, httplib::Response& response) {
+        if (request.get_header_value("Proxy-Authorization") == "Basic YW5uOnNlOmNyZXQ=") {
+            response.set_content(R"({"ok":true})", "application/json");
+            return;
+        }
+        response.status = 407;
+        response.set_header("Proxy-Authenticate", R"(Basic realm="corvane-test")");
+    };
+    proxy_stand_in.on_get(listing, basic_only);
+    proxy_stand_in.on_post(upload, basic_only);
+    HttpClient client;
+    client.proxies().use({ProxyMode::manual, proxy_stand_in.base_url(), ""});
+    client.proxy_sign_ins().remember(proxy_stand_in.base_url().substr(std::string("http://").size()),
+                                     {"ann", "se:cret"});
+
+    for (const HttpRequest& request : {http_get(listing), json_post(upload, R"({"name":"a.pdf"})"),
+                                       json_post(upload, R"({"name":"b.pdf"})")}) {
+        const Result<HttpResponse> response = client.send(request);
+        ASSERT_TRUE(response) << response.error().user_message();
+        EXPECT_EQ(response->status, 200);
+    }
+    std::vector<std::string> tries;
+    for (const auto& request : proxy_stand_in.requests()) {
+        tries.push_back(request.target + " " + request.header("Proxy-Authorization"));
+    }
+    EXPECT_EQ(tries, (std::vector<std::string>{listing + " ", listing + " Basic YW5uOnNlOmNyZXQ=",
+                                               upload + " Basic YW5uOnNlOmNyZXQ=",
+                                               upload + " Basic YW5uOnNlOmNyZXQ="}));
+}
+
 // A restore at start that meets the proxy has not asked the backend: the
 // stored session stays, and is restored once the user has signed in to the
 // proxy.

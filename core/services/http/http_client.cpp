@@ -141,12 +141,10 @@ struct HeaderListDeleter {
 
 // Given to every request, none too, as a pooled handle keeps what the
 // request before it was given.
-void give_proxy_login(CURL* handle, const std::optional<ProxyLogin>& login) {
+void give_proxy_login(CURL* handle, const std::optional<ProxyLogin>& login, unsigned long schemes) {
     curl_easy_setopt(handle, CURLOPT_PROXYUSERNAME, login ? login->username.c_str() : nullptr);
     curl_easy_setopt(handle, CURLOPT_PROXYPASSWORD, login ? login->password.c_str() : nullptr);
-    // Whichever scheme the proxy offers that curl supports: Basic, Digest,
-    // NTLM or Negotiate.
-    curl_easy_setopt(handle, CURLOPT_PROXYAUTH, login ? CURLAUTH_ANY : CURLAUTH_BASIC);
+    curl_easy_setopt(handle, CURLOPT_PROXYAUTH, login ? schemes : CURLAUTH_BASIC);
 }
 
 // With a proxy in the way, no connection made means none to the proxy (a
@@ -214,7 +212,7 @@ Result<HttpResponse> HttpClient::send(const HttpRequest& request) const {
     const std::string proxy = route.proxy.empty() ? std::string() : proxy_host_and_port(route.proxy);
     const std::optional<ProxyLogin> proxy_login =
         proxy.empty() ? std::nullopt : proxy_sign_ins_->for_proxy(proxy);
-    give_proxy_login(handle, proxy_login);
+    give_proxy_login(handle, proxy_login, proxy.empty() ? CURLAUTH_ANY : proxy_sign_ins_->schemes_of(proxy));
     curl_easy_setopt(handle, CURLOPT_SHARE, share_.get());
     curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headers.get());
@@ -252,6 +250,11 @@ Result<HttpResponse> HttpClient::send(const HttpRequest& request) const {
     if (!transfer.head_complete) curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &response.status);
     long tunnel_status = 0;
     curl_easy_getinfo(handle, CURLINFO_HTTP_CONNECTCODE, &tunnel_status);
+    long schemes_offered = 0;
+    curl_easy_getinfo(handle, CURLINFO_PROXYAUTH_AVAIL, &schemes_offered);
+    if (proxy_login && schemes_offered != 0) {
+        proxy_sign_ins_->offered(proxy, static_cast<unsigned long>(schemes_offered));
+    }
     easy_handles_.give_back(std::move(easy));
 
     // The proxy's 407 comes either to the tunnel it was asked to open (https)

@@ -74,8 +74,9 @@ public:
 
     // Any status is a response; only a transport failure is an error, already
     // converted for the user, and so is a proxy that wants credentials (a
-    // ProxyAuth error naming it), since its 407 is no answer of the server. A status outside 2xx whose head has arrived is
-    // the response even when its body then breaks off, stalls or never ends.
+    // ProxyAuth error naming it), since its 407 is no answer of the server.
+    // A status outside 2xx whose head has arrived is the response even when
+    // its body then breaks off, stalls or never ends.
     Result<HttpResponse> send(const HttpRequest& request) const;
 
     // Every request asks it for its way out; the settings change its choice.

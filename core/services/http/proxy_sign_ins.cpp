@@ -63,4 +63,15 @@ std::optional<ProxyLogin> ProxySignIns::for_proxy(const std::string& proxy) cons
     return known_.try_emplace(proxy, std::move(login)).first->second;
 }
 
+void ProxySignIns::offered(const std::string& proxy, unsigned long schemes) {
+    const std::lock_guard lock(mutex_);
+    schemes_[proxy] = schemes & CURLAUTH_ANY;
+}
+
+unsigned long ProxySignIns::schemes_of(const std::string& proxy) const {
+    const std::lock_guard lock(mutex_);
+    const auto found = schemes_.find(proxy);
+    return found != schemes_.end() && found->second != 0 ? found->second : CURLAUTH_ANY;
+}
+
 }  // namespace corvane

@@ -34,10 +34,19 @@ public:
     void remember(const std::string& proxy, ProxyLogin login);
     std::optional<ProxyLogin> for_proxy(const std::string& proxy) const;
 
+    // The schemes (curl's CURLAUTH_ bits) to answer a proxy with: any that
+    // curl supports (Basic, Digest, NTLM or Negotiate) until the proxy has
+    // said which it takes. To learn that, curl sends a request without
+    // credentials first, body and all: once known, a proxy that takes only
+    // Basic is given it with the first request, and an upload goes out once.
+    void offered(const std::string& proxy, unsigned long schemes);
+    unsigned long schemes_of(const std::string& proxy) const;
+
 private:
     mutable std::mutex mutex_;
     StoredLogin stored_;
     mutable std::map<std::string, std::optional<ProxyLogin>, std::less<>> known_;
+    std::map<std::string, unsigned long, std::less<>> schemes_;
 };
 
 }  // namespace corvane
