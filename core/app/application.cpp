@@ -2,10 +2,11 @@
 
 #include <chrono>
 
+#include "app/kept_proxy.h"
 #include "app/watched_names.h"
+#include "app/window_close.h"
 #include "log/log.h"
 #include "services/keychain/proxy_credentials.h"
-#include "app/window_close.h"
 #include "state/kept_data.h"
 #include "state/settings_store.h"
 #include "zip/stale_output_folders.h"
@@ -20,6 +21,7 @@ Application::Application(AppHandle& app, const CredentialStore& credentials, App
       context_{state_, app, runtime_, credentials, watching_.get()},
       dispatcher_(context_) {
     read_stored_proxy_logins(credentials);
+    use_kept_proxy_choice(context_);
     // Unpacked copies of the user's documents are only needed for the uploads
     // made from them, and the temporary folder often lives in memory.
     runtime_.spawn([] { zip::remove_stale_output_folders(std::chrono::system_clock::now()); });

@@ -3,7 +3,6 @@
 #include <filesystem>
 #include <memory>
 
-#include "app/account_proxy.h"
 #include "app/watched_account.h"
 #include "log/log.h"
 #include "services/auth_service.h"
@@ -53,12 +52,12 @@ void save_refreshed_session(const CredentialStore& store, const Session& session
     if (!saved) log::warn("failed to persist refreshed token", {{"error", saved.error().user_message()}});
 }
 
-// Whether all three entries are known to be gone.
 // The backend was never asked: a proxy in the way wants credentials first. The
 // stored session is no worse for it and is tried again once the user has
 // signed in to the proxy.
 bool is_proxy_demand(const AppError& error) { return error.kind() == AppError::Kind::ProxyAuth; }
 
+// Whether all three entries are known to be gone.
 bool forget_saved_login(const CredentialStore& store) {
     const bool token_gone = store.delete_secret(accounts::kRefreshToken);
     const bool email_gone = store.delete_secret(accounts::kUserEmail);
@@ -100,7 +99,6 @@ Result<UserInfo> persist_restored_session(AppContext& context, const SignInStart
     if (auto held = hold_new_session(context, start, std::move(session)); !held) return std::unexpected(held.error());
     log::info("", {{"event", event_label}});
     follow_signed_in_account(context);
-    use_signed_in_account_proxy(context);
     return user;
 }
 
@@ -140,7 +138,6 @@ Result<UserInfo> login(AppContext& context, std::string email, std::string passw
     // The entries a declined sign-out left are the ones just replaced.
     if (!start->state_directory.empty()) clear_unfinished_sign_out(start->state_directory);
     follow_signed_in_account(context);
-    use_signed_in_account_proxy(context);
     log::info("login_completed");
     return user;
 }

@@ -1,6 +1,6 @@
 #include "commands/settings.h"
 
-#include "app/account_proxy.h"
+#include "app/kept_proxy.h"
 #include "app/watched_account.h"
 #include "app/login_item.h"
 #include "commands/auth.h"

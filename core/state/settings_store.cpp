@@ -50,11 +50,6 @@ std::optional<AccountSettings> account_settings_from(const Json& entry) {
     if (!tray || !login) return std::nullopt;
     settings.keep_running_in_tray = *tray;
     settings.start_at_login = *login;
-    if (const auto proxy = entry.find(kProxyKey); proxy != entry.end()) {
-        std::optional<ProxyChoice> read = proxy_choice_from(*proxy);
-        if (!read) return std::nullopt;
-        settings.proxy = *std::move(read);
-    }
     if (const auto limit = entry.find(kUploadLimitKBpsKey); limit != entry.end()) {
         const std::optional<std::uint64_t> read = upload_limit_from(*limit);
         if (!read) return std::nullopt;
@@ -78,6 +73,9 @@ std::optional<Json> settings_document_from(std::string_view text) {
     if (accounts == document->end() || !accounts->is_object()) return std::nullopt;
     for (const auto& entry : accounts->items()) {
         if (!account_settings_from(entry.value())) return std::nullopt;
+    }
+    if (const auto proxy = document->find(kProxyKey); proxy != document->end() && !proxy_choice_from(*proxy)) {
+        return std::nullopt;
     }
     return document;
 }
@@ -110,12 +108,23 @@ Result<SettingsDocument> load_settings_document(const std::filesystem::path& dir
     return SettingsDocument{empty_settings_document(), true};
 }
 
+// The way out is the machine's, not an account's: a session restored at
+// start, before any account is known, needs it as much as a sign-in does.
+ProxyChoice proxy_choice_in(const Json& document) {
+    const auto proxy = document.find(kProxyKey);
+    if (proxy == document.end()) return {};
+    // load_settings_document kept the document only with a readable one.
+    return proxy_choice_from(*proxy).value_or(ProxyChoice{});
+}
+
 SettingsRead account_entry_in(const SettingsDocument& document, std::string_view account) {
     const Json& accounts = document.json.at("accounts");
     const auto entry = accounts.find(account);
-    if (entry == accounts.end()) return SettingsRead{{}, document.set_aside};
+    SettingsRead read{{}, document.set_aside};
     // load_settings_document kept the document only with every entry readable.
-    return SettingsRead{account_settings_from(*entry).value_or(AccountSettings{}), document.set_aside};
+    if (entry != accounts.end()) read.settings = account_settings_from(*entry).value_or(AccountSettings{});
+    read.settings.proxy = proxy_choice_in(document.json);
+    return read;
 }
 
 AccountSettings with_change(AccountSettings settings, const SettingsChange& change) {
@@ -208,12 +217,23 @@ Result<std::optional<SettingsRead>> change_account_settings(const std::filesyste
     Json& entry = document->json["accounts"][std::string(account)];
     if (!entry.is_object()) entry = Json::object();
     entry.update(Json(changed.settings));
+    entry.erase(kProxyKey);
+    document->json[kProxyKey] = changed.settings.proxy;
     if (const auto replaced = replace_kept_file(directory, kSettingsFileName, settings_text(document->json));
         !replaced) {
         log::warn("settings_not_saved", {{"message", replaced.error().message()}});
         return std::unexpected(from_io_error(replaced.error()));
     }
     return changed;
+}
+
+ProxyChoice read_proxy_choice(const std::filesystem::path& directory) {
+    std::error_code missing;
+    if (!std::filesystem::is_directory(directory, missing)) return {};
+    const auto locked = lock_kept_folder(directory);
+    if (!locked) return {};
+    const Result<SettingsDocument> document = load_settings_document(directory);
+    return document ? proxy_choice_in(document->json) : ProxyChoice{};
 }
 
 void remove_abandoned_settings_saves(const std::filesystem::path& directory, std::filesystem::file_time_type now) {

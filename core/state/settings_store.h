@@ -31,7 +31,7 @@ struct AccountSettings {
     std::vector<WatchedFolder> watched_folders;
     bool keep_running_in_tray = false;
     bool start_at_login = false;
-    ProxyChoice proxy = {};
+    ProxyChoice proxy = {};  // the machine's, the same for every account
     std::uint64_t upload_limit_kbps = 0;  // 0: uploads go as fast as the line allows
 
     bool operator==(const AccountSettings&) const = default;
@@ -94,6 +94,10 @@ Result<SettingsRead> read_account_settings(const std::filesystem::path& director
 Result<std::optional<SettingsRead>> change_account_settings(const std::filesystem::path& directory,
                                                             std::string_view account, const SettingsChange& change,
                                                             const WriteStillWanted& still_wanted = {});
+
+// The proxy choice kept in `directory`, which every account shares: the
+// desktop's when none is kept or the file cannot be read.
+ProxyChoice read_proxy_choice(const std::filesystem::path& directory);
 
 // Removes what changes killed midway left in `directory` (see
 // remove_abandoned_replacements). Called at start-up.

@@ -6,7 +6,7 @@
 #include <future>
 #include <sstream>
 
-#include "app/account_proxy.h"
+#include "app/kept_proxy.h"
 #include "commands/auth.h"
 #include "commands/dispatcher.h"
 #include "commands/settings.h"
@@ -158,28 +158,34 @@ TEST_F(SettingsCommands, OnlyTheKeysGivenChange) {
 }
 
 // The choice is the way out of every request from then on, not only after
-// the next start, and it is the account's: kept, and followed again when the
-// account signs in.
-TEST_F(SettingsCommands, AProxyChoiceIsKeptAndFollowedAtOnce) {
-    const auto followed = [this] {
-        return state.with([](AppState& s) { return s.http_client->proxies().choice(); }).value();
+// the next start. It is the machine's: every account on it shares it, a
+// sign-out keeps it, and the next run follows it before any account is known,
+// as restoring the stored session already needs it.
+TEST_F(SettingsCommands, AProxyChoiceIsTheMachinesFollowedAtOnceAndAtTheNextStart) {
+    const auto followed = [](SharedState& run) {
+        return run.with([](AppState& s) { return s.http_client->proxies().choice(); }).value();
     };
     const ProxyChoice manual{ProxyMode::manual, "http://proxy.example:3128", "localhost"};
     const Result<commands::SettingsAnswer> answer =
         update({{"proxy", {{"mode", "manual"}, {"url", manual.url}, {"noProxy", manual.no_proxy}}}});
     ASSERT_TRUE(answer);
     EXPECT_EQ(answer->settings.proxy, manual);
-    EXPECT_EQ(followed(), manual);
+    EXPECT_EQ(followed(state), manual);
 
     ASSERT_TRUE(commands::logout(context));
+    EXPECT_EQ(followed(state), manual) << "signing in again needs the same way out";
     sign_in_as("u2");
-    ASSERT_TRUE(update({{"proxy", {{"mode", "none"}}}}));
-    EXPECT_EQ(followed(), (ProxyChoice{ProxyMode::none, "", ""}));
-    ASSERT_TRUE(commands::logout(context));
-    sign_in_as("u1");
-    use_signed_in_account_proxy(context);
-    EXPECT_EQ(followed(), manual);
     EXPECT_EQ(settings_json()["proxy"], Json(manual));
+    ASSERT_TRUE(update({{"proxy", {{"mode", "none"}}}}));
+    EXPECT_EQ(followed(state), (ProxyChoice{ProxyMode::none, "", ""}));
+    ASSERT_TRUE(update({{"proxy", Json(manual)}}));
+
+    SharedState next_run{testing::state_for_backend(backend.base_url())};
+    ASSERT_TRUE(next_run.with([this](AppState& s) { s.config_directory = config; }));
+    AppContext next_context{next_run, app, runtime, credentials};
+    EXPECT_EQ(followed(next_run), ProxyChoice{}) << "nothing read yet";
+    use_kept_proxy_choice(next_context);
+    EXPECT_EQ(followed(next_run), manual);
 }
 
 // Settings are the account's preferences, not its work: a sign-out keeps

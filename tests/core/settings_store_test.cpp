@@ -132,6 +132,25 @@ TEST_F(SettingsStore, KeepsWhatALaterVersionAddedToAnEntry) {
     EXPECT_EQ(kept["future"], Json::array({1}));
 }
 
+// The proxy is the machine's way out: one choice beside the accounts, which
+// each account answers with and a start reads before any account is known.
+TEST_F(SettingsStore, KeepsOneProxyChoiceForEveryAccount) {
+    EXPECT_EQ(read_proxy_choice(folder), ProxyChoice{}) << "no file: the desktop's";
+    const ProxyChoice manual{ProxyMode::manual, "socks5://proxy.example:1080", ".example.com"};
+
+    EXPECT_EQ(changed("u1", {.proxy = manual}).proxy, manual);
+
+    EXPECT_EQ(read("u2").proxy, manual);
+    EXPECT_EQ(read_proxy_choice(folder), manual);
+    const Json kept = Json::parse(text_of(file));
+    EXPECT_EQ(kept["proxy"], Json(manual));
+    EXPECT_FALSE(kept["accounts"]["u1"].contains("proxy"));
+
+    write_text(file, R"({"version": 1, "proxy": {"mode": "manual", "url": "file:///etc/passwd"}, "accounts": {}})");
+    EXPECT_EQ(read_proxy_choice(folder), ProxyChoice{}) << "an unreadable file is set aside";
+    EXPECT_TRUE(fs::exists(folder / "settings.json.bad"));
+}
+
 TEST_F(SettingsStore, AChangeOvertakenBySignOutWritesNothing) {
     const auto answer = change_account_settings(folder, "u1", {.start_at_login = true}, [] { return false; });
     ASSERT_TRUE(answer);
