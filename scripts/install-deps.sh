@@ -12,8 +12,9 @@ packages=(
   zlib1g-dev
   libicu-dev
   liblzma-dev
-  # the desktop's proxy, asked per URL: environment, GNOME (gsettings plugin), KDE
-  libproxy-dev libproxy1-plugin-gsettings
+  # the desktop's proxy, asked per URL: environment, GNOME (gsettings plugin),
+  # KDE, and PAC files (webkit plugin)
+  libproxy-dev libproxy1-plugin-gsettings libproxy1-plugin-webkit
   # desktop shell
   qt6-base-dev qt6-declarative-dev qt6-webengine-dev qt6-webchannel-dev libqt6webenginecore6-bin
   esbuild

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -46,14 +47,19 @@ protected:
 
     int backend_port() const { return std::stoi(backend_.base_url().substr(backend_.base_url().rfind(':') + 1)); }
 
+    // libproxy picks the desktop it reads when its factory is made, so the
+    // factory is asked for once the case's environment is in place.
+    using DesktopProxies = std::function<std::shared_ptr<const SystemProxies>()>;
+
     // Sends one request as `route` says, from a desktop configuration read
-    // afresh, and checks which way it went.
-    void expect_route(const RouteCase& route) {
+    // afresh unless `desktop` says otherwise, and checks which way it went.
+    void expect_route(const RouteCase& route,
+                      const DesktopProxies& desktop = [] { return std::make_shared<SystemProxies>(); }) {
         SCOPED_TRACE(route.name);
         const ProxyEnvironment environment(route.environment);
         const GnomeProxySettings gnome(route.gnome);
         ASSERT_TRUE(gnome.applied());
-        HttpClient client({}, std::make_shared<ProxyResolver>(std::make_shared<SystemProxies>()));
+        HttpClient client({}, std::make_shared<ProxyResolver>(desktop()));
         client.proxies().use(route.choice);
         const std::size_t sent_before = requests_for_graphs().size();
         const std::string logged = "GET " + backend_url(route.host) + " ";
@@ -130,6 +136,55 @@ TEST_F(ProxyRoutes, FollowsGnomeSettings) {
         {"no proxy over GNOME's", gnome_session, gnome_manual_proxy(), {ProxyMode::none, "", ""}, "127.0.0.1", false},
     };
     for (const RouteCase& route : cases) expect_route(route);
+}
+
+// A PAC file served on loopback. libproxy runs it in WebKit's JavaScript
+// engine, which may be started once per process only, so these cases ask the
+// process's own factory, as the app does; and since that factory reads the
+// desktop it was made in, the environment's PAC file and GNOME's are each
+// tried in a process of their own (CTest runs them apart).
+class PacFileRoutes : public ProxyRoutes {
+protected:
+    void SetUp() override {
+        ProxyRoutes::SetUp();
+        pac_server_.on_get("/proxy.pac", [this](const httplib::Request&, httplib::Response& response) {
+            response.set_content("function FindProxyForURL(url, host) {\n"
+                                 "  if (dnsDomainIs(host, 'localhost')) return 'DIRECT';\n"
+                                 "  return 'PROXY 127.0.0.1:" + std::to_string(proxy_.port()) + "; DIRECT';\n"
+                                 "}\n",
+                                 "application/x-ns-proxy-autoconfig");
+        });
+    }
+
+    std::string pac_url() const { return pac_server_.base_url() + "/proxy.pac"; }
+
+    TestHttpServer pac_server_;
+};
+
+TEST_F(PacFileRoutes, FollowsThePacFileTheEnvironmentNames) {
+    const std::map<std::string, std::string> environment_pac{{"http_proxy", "pac+" + pac_url()}};
+    const RouteCase cases[] = {
+        {"the environment's PAC file", environment_pac, {}, {}, "127.0.0.1", true},
+        {"a host the PAC file sends direct", environment_pac, {}, {}, "localhost", false},
+        {"the manual choice over the PAC file", environment_pac, {}, manual("localhost"), "localhost", false},
+    };
+    for (const RouteCase& route : cases) expect_route(route, &SystemProxies::for_process);
+}
+
+TEST_F(PacFileRoutes, FollowsThePacFileOfGnomesAutomaticMode) {
+    if (const auto missing = GnomeProxySettings::unavailable()) GTEST_SKIP() << *missing;
+    const std::map<std::string, std::string> gnome_session{{"DESKTOP_SESSION", "gnome"},
+                                                           {"XDG_CURRENT_DESKTOP", "GNOME"}};
+    const std::vector<GnomeProxySettings::Entry> gnome_auto{
+        {"org.gnome.system.proxy", "mode", "'auto'"},
+        {"org.gnome.system.proxy", "autoconfig-url", "'" + pac_url() + "'"},
+        // GNOME's own list sends every loopback address direct.
+        {"org.gnome.system.proxy", "ignore-hosts", "['example.invalid']"}};
+    const RouteCase cases[] = {
+        {"GNOME's PAC file", gnome_session, gnome_auto, {}, "127.0.0.1", true},
+        {"a host GNOME's PAC file sends direct", gnome_session, gnome_auto, {}, "localhost", false},
+    };
+    for (const RouteCase& route : cases) expect_route(route, &SystemProxies::for_process);
 }
 
 }  // namespace
