@@ -94,7 +94,10 @@ set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins")
 # Signing in needs a Secret Service, but every desktop brings its own (GNOME
 # Keyring, KeePassXC, KWallet): a hard dependency would pull a second one
 # onto a desktop that has one. The web app's link opens through xdg-open.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "gnome-keyring | keepassxc, xdg-utils")
+# libproxy finds GNOME's proxy settings and runs PAC files only through
+# plugins it loads at run time, which dpkg-shlibdeps cannot see.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS
+    "gnome-keyring | keepassxc, xdg-utils, libproxy1-plugin-gsettings, libproxy1-plugin-webkit")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)

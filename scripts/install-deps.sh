@@ -12,6 +12,9 @@ packages=(
   zlib1g-dev
   libicu-dev
   liblzma-dev
+  # the desktop's proxy, asked per URL: environment, GNOME (gsettings plugin),
+  # KDE, and PAC files (webkit plugin)
+  libproxy-dev libproxy1-plugin-gsettings libproxy1-plugin-webkit
   # desktop shell
   qt6-base-dev qt6-declarative-dev qt6-webengine-dev qt6-webchannel-dev libqt6webenginecore6-bin
   esbuild
@@ -21,6 +24,9 @@ packages=(
   gnome-keyring libsecret-tools dbus dbus-x11
   7zip zstd libarchive-tools chromium
   openssl
+  # a real proxy on loopback for the proxy tests; each test starts its own
+  # on a free port, so the package's own service is never relied upon
+  tinyproxy
   # the Debian package: icons, dependencies, the desktop's and Debian's checks
   librsvg2-bin dpkg-dev file desktop-file-utils appstream lintian groff-base
   # the build with clang 16 and libc++ (scripts/test-libcxx.sh)

@@ -38,6 +38,10 @@ public:
     void finish() { runtime_.finish(); }
 
 private:
+    // A proxy's credentials kept from an earlier run are read when the proxy
+    // first asks for them, not at every start.
+    void read_stored_proxy_logins(const CredentialStore& credentials);
+
     SharedState state_;
     Runtime runtime_;
     std::unique_ptr<FolderWatching> watching_;

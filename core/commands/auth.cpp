@@ -52,6 +52,11 @@ void save_refreshed_session(const CredentialStore& store, const Session& session
     if (!saved) log::warn("failed to persist refreshed token", {{"error", saved.error().user_message()}});
 }
 
+// The backend was never asked: a proxy in the way wants credentials first. The
+// stored session is no worse for it and is tried again once the user has
+// signed in to the proxy.
+bool is_proxy_demand(const AppError& error) { return error.kind() == AppError::Kind::ProxyAuth; }
+
 // Whether all three entries are known to be gone.
 bool forget_saved_login(const CredentialStore& store) {
     const bool token_gone = store.delete_secret(accounts::kRefreshToken);
@@ -202,6 +207,7 @@ Result<std::optional<UserInfo>> check_session(AppContext& context) {
             save_refreshed_session(store, *session);
             return persist_restored_session(context, *start, *std::move(session), "session_restored");
         }
+        if (is_proxy_demand(session.error())) return std::unexpected(session.error());
         log::warn("session_refresh_failed_trying_saved_login", {{"message", session.error().user_message()}});
         store.delete_secret(accounts::kRefreshToken);
     }
@@ -214,6 +220,7 @@ Result<std::optional<UserInfo>> check_session(AppContext& context) {
     auto session = auth_service::login(*connection.http, connection.api_base_url, stored.email, stored.password,
                                        connection.auth_service());
     if (!session) {
+        if (is_proxy_demand(session.error())) return std::unexpected(session.error());
         log::warn("saved_login_failed", {{"message", session.error().user_message()}});
         forget_saved_login(store);
         return std::nullopt;

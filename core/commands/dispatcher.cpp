@@ -11,6 +11,7 @@
 #include "commands/graphs.h"
 #include "commands/opened_files.h"
 #include "commands/pending_uploads.h"
+#include "commands/proxy_sign_in.h"
 #include "commands/settings.h"
 #include "commands/show_in_folder.h"
 #include "commands/upload.h"
@@ -54,6 +55,8 @@ CommandTable standard_commands() {
         // The signed-in account's settings, which only the core writes.
         {"get_settings", bind("get_settings", {}, &commands::get_settings)},
         {"update_settings", bind("update_settings", {"changes"}, &commands::update_settings)},
+        {"set_proxy_credentials",
+         bind("set_proxy_credentials", {"proxy", "username", "password"}, &commands::set_proxy_credentials)},
         // The files of the account's watched folders, and how the folders stand.
         {"drain_watched_files", bind("drain_watched_files", {}, &commands::drain_watched_files)},
         {"watched_folder_states", bind("watched_folder_states", {}, &commands::watched_folder_states)},

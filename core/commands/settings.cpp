@@ -1,5 +1,6 @@
 #include "commands/settings.h"
 
+#include "app/kept_proxy.h"
 #include "app/watched_account.h"
 #include "app/login_item.h"
 #include "commands/auth.h"
@@ -29,6 +30,18 @@ Result<std::vector<WatchedFolder>> setting_folders(const std::string& key, const
     return *std::move(folders);
 }
 
+Result<ProxyChoice> setting_proxy(const std::string& key, const Json& value) {
+    std::optional<ProxyChoice> choice = proxy_choice_from(value);
+    if (!choice) {
+        return std::unexpected(AppError::validation(
+            "The setting \"" + key +
+                "\" must be {\"mode\": \"system\", \"manual\" or \"none\", \"url\", \"noProxy\"}, with the url "
+                "written as http://, https:// or socks5:// and a host and port only.",
+            key));
+    }
+    return *std::move(choice);
+}
+
 Result<std::uint64_t> setting_upload_limit(const std::string& key, const Json& value) {
     const std::optional<std::uint64_t> limit = upload_limit_from(value);
     if (!limit) {
@@ -51,6 +64,10 @@ Result<SettingsChange> settings_change_from(const Json& changes) {
             const Result<bool> flag = setting_flag(key, value);
             if (!flag) return std::unexpected(flag.error());
             (key == kStartAtLoginKey ? change.start_at_login : change.keep_running_in_tray) = *flag;
+        } else if (key == kProxyKey) {
+            Result<ProxyChoice> proxy = setting_proxy(key, value);
+            if (!proxy) return std::unexpected(proxy.error());
+            change.proxy = *std::move(proxy);
         } else if (key == kUploadLimitKBpsKey) {
             const Result<std::uint64_t> limit = setting_upload_limit(key, value);
             if (!limit) return std::unexpected(limit.error());
@@ -119,6 +136,7 @@ Result<SettingsAnswer> update_settings(AppContext& context, binding::JsonObject 
     if (!*changed) return std::unexpected(sign_in_again());
     // Folders added are looked through and watched, folders removed let go.
     if (change->watched_folders) follow_signed_in_account(context);
+    if (change->proxy) use_proxy_choice(context, (*changed)->settings.proxy);
     return answer_from(context, **std::move(changed));
 }
 

@@ -45,6 +45,14 @@ AppError AppError::validation(std::string message, std::string key) {
     return error;
 }
 
+AppError AppError::proxy_sign_in(std::string proxy, bool refused) {
+    AppError error(Kind::ProxyAuth, refused ? "The proxy refused that user name or password."
+                                            : "The proxy " + proxy + " asks for a user name and password.");
+    error.proxy_ = std::move(proxy);
+    error.refused_ = refused;
+    return error;
+}
+
 std::string_view kind_name(AppError::Kind kind) {
     switch (kind) {
     case AppError::Kind::Auth: return "Auth";
@@ -55,6 +63,7 @@ std::string_view kind_name(AppError::Kind kind) {
     case AppError::Kind::Internal: return "Internal";
     case AppError::Kind::Cancelled: return "Cancelled";
     case AppError::Kind::Validation: return "Validation";
+    case AppError::Kind::ProxyAuth: return "ProxyAuth";
     }
     return "Internal";
 }
@@ -72,6 +81,10 @@ Json AppError::to_json() const {
     case Kind::File: json["path"] = path_; break;
     case Kind::Cancelled: json["filename"] = filename_; break;
     case Kind::Validation: json["key"] = key_; break;
+    case Kind::ProxyAuth:
+        json["proxy"] = proxy_;
+        json["refused"] = refused_;
+        break;
     case Kind::Network:
     case Kind::Graph:
     case Kind::Internal: break;

@@ -17,8 +17,10 @@ public:
     // the user stopped. It is never retried, and its "type" lets the page
     // tell it from a failure. Validation is a value a front end asked the
     // core to keep that it cannot take; its "key" says which one, so a form
-    // can point at the field.
-    enum class Kind { Auth, Upload, Network, File, Graph, Internal, Cancelled, Validation };
+    // can point at the field. ProxyAuth is a proxy that wants a user name and
+    // password: its "proxy" ("host:port") lets the page ask for the right one,
+    // and "refused" tells a first request from credentials the proxy turned down.
+    enum class Kind { Auth, Upload, Network, File, Graph, Internal, Cancelled, Validation, ProxyAuth };
 
     static AppError auth(std::string message, bool recoverable);
     static AppError upload(std::string message, std::string filename, bool recoverable);
@@ -32,12 +34,15 @@ public:
     // "Upload cancelled." with the upload's local file name.
     static AppError cancelled(std::string filename);
     static AppError validation(std::string message, std::string key);
+    static AppError proxy_sign_in(std::string proxy, bool refused);
 
     Kind kind() const { return kind_; }
     const std::string& message() const { return message_; }
     const std::string& filename() const { return filename_; }
     const std::string& path() const { return path_; }
     const std::string& key() const { return key_; }
+    const std::string& proxy() const { return proxy_; }
+    bool refused() const { return refused_; }
     bool recoverable() const { return recoverable_; }
 
     // The text used in log fields and in messages built from another error.
@@ -57,7 +62,9 @@ private:
     std::string filename_;
     std::string path_;
     std::string key_;
+    std::string proxy_;
     bool recoverable_ = false;
+    bool refused_ = false;
 };
 
 std::string_view kind_name(AppError::Kind kind);

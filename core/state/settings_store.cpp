@@ -74,6 +74,9 @@ std::optional<Json> settings_document_from(std::string_view text) {
     for (const auto& entry : accounts->items()) {
         if (!account_settings_from(entry.value())) return std::nullopt;
     }
+    if (const auto proxy = document->find(kProxyKey); proxy != document->end() && !proxy_choice_from(*proxy)) {
+        return std::nullopt;
+    }
     return document;
 }
 
@@ -105,18 +108,30 @@ Result<SettingsDocument> load_settings_document(const std::filesystem::path& dir
     return SettingsDocument{empty_settings_document(), true};
 }
 
+// The way out is the machine's, not an account's: a session restored at
+// start, before any account is known, needs it as much as a sign-in does.
+ProxyChoice proxy_choice_in(const Json& document) {
+    const auto proxy = document.find(kProxyKey);
+    if (proxy == document.end()) return {};
+    // load_settings_document kept the document only with a readable one.
+    return proxy_choice_from(*proxy).value_or(ProxyChoice{});
+}
+
 SettingsRead account_entry_in(const SettingsDocument& document, std::string_view account) {
     const Json& accounts = document.json.at("accounts");
     const auto entry = accounts.find(account);
-    if (entry == accounts.end()) return SettingsRead{{}, document.set_aside};
+    SettingsRead read{{}, document.set_aside};
     // load_settings_document kept the document only with every entry readable.
-    return SettingsRead{account_settings_from(*entry).value_or(AccountSettings{}), document.set_aside};
+    if (entry != accounts.end()) read.settings = account_settings_from(*entry).value_or(AccountSettings{});
+    read.settings.proxy = proxy_choice_in(document.json);
+    return read;
 }
 
 AccountSettings with_change(AccountSettings settings, const SettingsChange& change) {
     if (change.watched_folders) settings.watched_folders = *change.watched_folders;
     if (change.keep_running_in_tray) settings.keep_running_in_tray = *change.keep_running_in_tray;
     if (change.start_at_login) settings.start_at_login = *change.start_at_login;
+    if (change.proxy) settings.proxy = *change.proxy;
     if (change.upload_limit_kbps) settings.upload_limit_kbps = *change.upload_limit_kbps;
     return settings;
 }
@@ -149,6 +164,7 @@ void to_json(Json& json, const AccountSettings& settings) {
     json = Json{{kWatchedFoldersKey, std::move(folders)},
                 {kKeepRunningInTrayKey, settings.keep_running_in_tray},
                 {kStartAtLoginKey, settings.start_at_login},
+                {kProxyKey, settings.proxy},
                 {kUploadLimitKBpsKey, settings.upload_limit_kbps}};
 }
 
@@ -201,12 +217,23 @@ Result<std::optional<SettingsRead>> change_account_settings(const std::filesyste
     Json& entry = document->json["accounts"][std::string(account)];
     if (!entry.is_object()) entry = Json::object();
     entry.update(Json(changed.settings));
+    entry.erase(kProxyKey);
+    document->json[kProxyKey] = changed.settings.proxy;
     if (const auto replaced = replace_kept_file(directory, kSettingsFileName, settings_text(document->json));
         !replaced) {
         log::warn("settings_not_saved", {{"message", replaced.error().message()}});
         return std::unexpected(from_io_error(replaced.error()));
     }
     return changed;
+}
+
+ProxyChoice read_proxy_choice(const std::filesystem::path& directory) {
+    std::error_code missing;
+    if (!std::filesystem::is_directory(directory, missing)) return {};
+    const auto locked = lock_kept_folder(directory);
+    if (!locked) return {};
+    const Result<SettingsDocument> document = load_settings_document(directory);
+    return document ? proxy_choice_in(document->json) : ProxyChoice{};
 }
 
 void remove_abandoned_settings_saves(const std::filesystem::path& directory, std::filesystem::file_time_type now) {

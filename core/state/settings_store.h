@@ -9,6 +9,7 @@
 
 #include "errors/app_error.h"
 #include "json/json.h"
+#include "services/http/proxy_choice.h"
 #include "state/write_still_wanted.h"
 
 namespace corvane {
@@ -30,6 +31,7 @@ struct AccountSettings {
     std::vector<WatchedFolder> watched_folders;
     bool keep_running_in_tray = false;
     bool start_at_login = false;
+    ProxyChoice proxy = {};  // the machine's, the same for every account
     std::uint64_t upload_limit_kbps = 0;  // 0: uploads go as fast as the line allows
 
     bool operator==(const AccountSettings&) const = default;
@@ -45,7 +47,8 @@ inline constexpr std::string_view kUploadLimitKBpsKey = "uploadLimitKBps";
 // so that a value past it is a mistake rather than a wish.
 inline constexpr std::uint64_t kMaxUploadLimitKBps = 1'000'000;
 
-// {"watchedFolders": [{"path", "graphId"}…], "keepRunningInTray", "startAtLogin", "uploadLimitKBps"}
+// {"watchedFolders": [{"path", "graphId"}…], "keepRunningInTray", "startAtLogin",
+//  "proxy": {"mode", "url", "noProxy"}, "uploadLimitKBps"}
 void to_json(Json& json, const AccountSettings& settings);
 
 // A watchedFolders value, from the file or from a front end: a list of
@@ -62,6 +65,7 @@ struct SettingsChange {
     std::optional<std::vector<WatchedFolder>> watched_folders = std::nullopt;
     std::optional<bool> keep_running_in_tray = std::nullopt;
     std::optional<bool> start_at_login = std::nullopt;
+    std::optional<ProxyChoice> proxy = std::nullopt;
     std::optional<std::uint64_t> upload_limit_kbps = std::nullopt;
 };
 
@@ -90,6 +94,10 @@ Result<SettingsRead> read_account_settings(const std::filesystem::path& director
 Result<std::optional<SettingsRead>> change_account_settings(const std::filesystem::path& directory,
                                                             std::string_view account, const SettingsChange& change,
                                                             const WriteStillWanted& still_wanted = {});
+
+// The proxy choice kept in `directory`, which every account shares: the
+// desktop's when none is kept or the file cannot be read.
+ProxyChoice read_proxy_choice(const std::filesystem::path& directory);
 
 // Removes what changes killed midway left in `directory` (see
 // remove_abandoned_replacements). Called at start-up.

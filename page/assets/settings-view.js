@@ -5,6 +5,7 @@
 // shows what it answers.
 import { invoke, listen, openDialog } from './bridge.js';
 import { errorMessage } from './errors.js';
+import { registerProxySettings, showProxyChoice } from './proxy-settings.js';
 import { knownGraphs } from './graphs.js';
 import { uiState } from './state.js';
 import { registerUploadLimitSetting, showUploadLimit } from './upload-limit-setting.js';
@@ -23,6 +24,7 @@ const ERROR_LINES = {
   watchedFolders: 'watched-folders-error',
   keepRunningInTray: 'keep-running-in-tray-error',
   startAtLogin: 'start-at-login-error',
+  proxy: 'proxy-error',
   uploadLimitKBps: 'upload-limit-error',
 };
 
@@ -73,6 +75,7 @@ function showSettings(settings) {
     uploadLimitKBps: settings.uploadLimitKBps ?? 0,
   };
   keepRunning().checked = shown.keepRunningInTray;
+  showProxyChoice(settings.proxy);
   startAtLogin().checked = shown.startAtLogin;
   showUploadLimit(shown.uploadLimitKBps);
   showWatchedFolders(shown.watchedFolders, knownGraphs());
@@ -184,6 +187,7 @@ export function registerSettingsView() {
     onInvalid: (text) => showSettingError('uploadLimitKBps', text),
   });
   registerWatchedFolderList({ onGraphChange: changeGraph, onRemove: removeFolder });
+  registerProxySettings((proxy) => save({ proxy }));
   document.addEventListener('keydown', leaveOnEscape);
   listen('watched-folders-changed', ({ payload }) => showFolderStates(payload?.folders ?? []));
 }

@@ -182,6 +182,42 @@ const displays = [
     },
   },
   {
+    name: 'the settings with a manual proxy and a refused address',
+    shows: [
+      '#proxy-heading "Proxy"', '.check-option "System"', '.check-option "Manual"', '.check-option "No proxy"',
+      '.proxy-field-label "Proxy URL"', '#proxy-url', '.proxy-field-label "Hosts to reach directly"', '#proxy-error',
+    ],
+    open: async () => {
+      const driver = await openSignedIn({
+        settings: { proxy: { mode: 'manual', url: 'http://proxy.example:3128', noProxy: '' } },
+        answers: { update_settings: [{ err: { type: 'Validation', message: 'The setting "proxy" must be …', key: 'proxy' } }] },
+      });
+      await driver.openSettings();
+      await driver.page.type('#proxy-no-proxy', 'localhost');
+      await driver.page.keyboard.press('Enter');
+      await driver.settle();
+      await driver.page.evaluate(() => document.getElementById('proxy-url').scrollIntoView());
+      return driver;
+    },
+  },
+  {
+    name: 'the proxy sign-in form after a refusal',
+    shows: [
+      '#proxy-sign-in-title "Sign in to the proxy"', '#proxy-sign-in-host "proxy.example:3128"',
+      '.proxy-sign-in-label "User name"', '.proxy-sign-in-label "Password"', '#proxy-username "ada"',
+      '#proxy-sign-in-error "The proxy refused that user name', '#proxy-sign-in-cancel "Cancel"',
+      '#proxy-sign-in-submit "Sign in"',
+    ],
+    open: async () => {
+      const refused = {
+        type: 'ProxyAuth', message: 'The proxy refused that user name or password.', proxy: 'proxy.example:3128', refused: true,
+      };
+      const driver = await harness.open({ answers: { check_session: [{ err: refused }] } });
+      await driver.page.keyboard.type('ada');
+      return driver;
+    },
+  },
+  {
     name: 'the settings with no folders',
     shows: ['#watched-folders-empty "No watched folders"'],
     open: async () => {

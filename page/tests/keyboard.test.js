@@ -165,6 +165,22 @@ describe('the focus can be seen', () => {
         '#menu-button', '#settings-back',
       ],
     },
+    {
+      view: 'the settings\u2019 manual proxy',
+      open: async () => {
+        const driver = await openSignedIn({ settings: { proxy: { mode: 'manual', url: 'http://proxy.example:3128', noProxy: '' } } });
+        await driver.openSettings();
+        return driver;
+      },
+      selectors: ['#proxy-mode-manual', '#proxy-url', '#proxy-no-proxy'],
+    },
+    {
+      view: 'the proxy sign-in form',
+      open: () => harness.open({
+        answers: { check_session: [{ err: { type: 'ProxyAuth', message: 'The proxy proxy.example:3128 asks for a user name and password.', proxy: 'proxy.example:3128', refused: false } }] },
+      }),
+      selectors: ['#proxy-username', '#proxy-password', '#proxy-sign-in-cancel', '#proxy-sign-in-submit'],
+    },
   ];
   for (const { view, open, selectors } of controls) {
     test(`every control of ${view} shows a ring that stands out from what is around it`, async () => {

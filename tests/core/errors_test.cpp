@@ -21,6 +21,12 @@ TEST(AppErrorJson, EachKindHasTypeFirstThenItsOwnFieldsInOrder) {
         {AppError::graph("g"), R"({"type":"Graph","message":"g"})"},
         {AppError::internal("State lock failed"), R"({"type":"Internal","message":"State lock failed"})"},
         {AppError::validation("v", "startAtLogin"), R"({"type":"Validation","message":"v","key":"startAtLogin"})"},
+        {AppError::proxy_sign_in("proxy.example:3128", false),
+         R"({"type":"ProxyAuth","message":"The proxy proxy.example:3128 asks for a user name and password.",)"
+         R"("proxy":"proxy.example:3128","refused":false})"},
+        {AppError::proxy_sign_in("proxy.example:3128", true),
+         R"({"type":"ProxyAuth","message":"The proxy refused that user name or password.",)"
+         R"("proxy":"proxy.example:3128","refused":true})"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(dump_json(c.error.to_json()), c.json);

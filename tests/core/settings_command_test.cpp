@@ -6,6 +6,7 @@
 #include <future>
 #include <sstream>
 
+#include "app/kept_proxy.h"
 #include "commands/auth.h"
 #include "commands/dispatcher.h"
 #include "commands/settings.h"
@@ -20,6 +21,18 @@ namespace corvane {
 namespace {
 
 namespace fs = std::filesystem;
+
+// What an account that never chose a proxy has.
+const Json kDesktopProxy{{"mode", "system"}, {"url", ""}, {"noProxy", ""}};
+
+// An account's settings as the core answers them: the defaults, with
+// `changed` over them.
+Json settings_with(const Json& changed) {
+    Json settings{{"watchedFolders", Json::array()}, {"keepRunningInTray", false}, {"startAtLogin", false},
+                  {"proxy", kDesktopProxy}, {"uploadLimitKBps", 0}};
+    settings.update(changed);
+    return settings;
+}
 
 Session session_of(std::string account) { return Session{"access", "refresh", "a@b.c", std::move(account), 4'000'000'000}; }
 
@@ -76,6 +89,10 @@ TEST_F(SettingsCommands, AChangeThatIsNotASettingOfTheRightKindIsRefusedNamingIt
     const std::string folders_message =
         R"(The setting "watchedFolders" must be a list of folders, each with an absolute "path" and a "graphId".)";
     const AppError bad_folders = AppError::validation(folders_message, "watchedFolders");
+    const AppError bad_proxy = AppError::validation(
+        R"(The setting "proxy" must be {"mode": "system", "manual" or "none", "url", "noProxy"}, with the url )"
+        R"(written as http://, https:// or socks5:// and a host and port only.)",
+        "proxy");
     const auto bad_flag = [](const char* key) {
         return AppError::validation("The setting \"" + std::string(key) + "\" must be true or false.", key);
     };
@@ -102,6 +119,10 @@ TEST_F(SettingsCommands, AChangeThatIsNotASettingOfTheRightKindIsRefusedNamingIt
         {{{"watchedFolders", Json::array({Json{{"path", "/a"}, {"graphId", "g"}, {"recursive", true}}})}},
          bad_folders},
         {{{"watchedFolders", Json::array({Json{{"path", "/a"}, {"graphId", "g"}}, "/b"})}}, bad_folders},
+        {{{"proxy", "manual"}}, bad_proxy},
+        {{{"proxy", {{"mode", "manual"}}}}, bad_proxy},
+        {{{"proxy", {{"mode", "manual"}, {"url", "http://user:pw@proxy.example:3128"}}}}, bad_proxy},
+        {{{"proxy", {{"mode", "manual"}, {"url", "file:///etc/passwd"}}}}, bad_proxy},
         {{{"uploadLimitKBps", -1}}, bad_limit},
         {{{"uploadLimitKBps", 2.5}}, bad_limit},
         {{{"uploadLimitKBps", "50"}}, bad_limit},
@@ -120,7 +141,7 @@ TEST_F(SettingsCommands, AChangeThatIsNotASettingOfTheRightKindIsRefusedNamingIt
 }
 
 TEST_F(SettingsCommands, OnlyTheKeysGivenChange) {
-    EXPECT_EQ(settings_json(), Json::parse(R"({"watchedFolders": [], "keepRunningInTray": false, "startAtLogin": false, "uploadLimitKBps": 0})"));
+    EXPECT_EQ(settings_json(), settings_with(Json::object()));
 
     const Json folders = Json::parse(R"([{"path": "/home/a/Scans", "graphId": "g1"}, {"path": "/srv/in", "graphId": "g2"}])");
     ASSERT_TRUE(update({{"watchedFolders", folders}, {"startAtLogin", true}, {"uploadLimitKBps", 1'000'000}}));
@@ -128,12 +149,43 @@ TEST_F(SettingsCommands, OnlyTheKeysGivenChange) {
     const Result<commands::SettingsAnswer> answer = update({{"keepRunningInTray", true}});
     ASSERT_TRUE(answer);
 
-    const Json expected{
-        {"watchedFolders", folders}, {"keepRunningInTray", true}, {"startAtLogin", true}, {"uploadLimitKBps", 50}};
+    const Json expected = settings_with(
+        {{"watchedFolders", folders}, {"keepRunningInTray", true}, {"startAtLogin", true}, {"uploadLimitKBps", 50}});
     EXPECT_EQ(Json(*answer), expected);
     EXPECT_EQ(settings_json(), expected);
     ASSERT_TRUE(update(Json::object()));
     EXPECT_EQ(settings_json(), expected) << "an empty change changes nothing";
+}
+
+// The choice is the way out of every request from then on, not only after
+// the next start. It is the machine's: every account on it shares it, a
+// sign-out keeps it, and the next run follows it before any account is known,
+// as restoring the stored session already needs it.
+TEST_F(SettingsCommands, AProxyChoiceIsTheMachinesFollowedAtOnceAndAtTheNextStart) {
+    const auto followed = [](SharedState& run) {
+        return run.with([](AppState& s) { return s.http_client->proxies().choice(); }).value();
+    };
+    const ProxyChoice manual{ProxyMode::manual, "http://proxy.example:3128", "localhost"};
+    const Result<commands::SettingsAnswer> answer =
+        update({{"proxy", {{"mode", "manual"}, {"url", manual.url}, {"noProxy", manual.no_proxy}}}});
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->settings.proxy, manual);
+    EXPECT_EQ(followed(state), manual);
+
+    ASSERT_TRUE(commands::logout(context));
+    EXPECT_EQ(followed(state), manual) << "signing in again needs the same way out";
+    sign_in_as("u2");
+    EXPECT_EQ(settings_json()["proxy"], Json(manual));
+    ASSERT_TRUE(update({{"proxy", {{"mode", "none"}}}}));
+    EXPECT_EQ(followed(state), (ProxyChoice{ProxyMode::none, "", ""}));
+    ASSERT_TRUE(update({{"proxy", Json(manual)}}));
+
+    SharedState next_run{testing::state_for_backend(backend.base_url())};
+    ASSERT_TRUE(next_run.with([this](AppState& s) { s.config_directory = config; }));
+    AppContext next_context{next_run, app, runtime, credentials};
+    EXPECT_EQ(followed(next_run), ProxyChoice{}) << "nothing read yet";
+    use_kept_proxy_choice(next_context);
+    EXPECT_EQ(followed(next_run), manual);
 }
 
 // Settings are the account's preferences, not its work: a sign-out keeps
@@ -151,7 +203,7 @@ TEST_F(SettingsCommands, EachAccountFindsItsOwnSettingsAfterSignOutsButNotItsWat
 
     ASSERT_TRUE(commands::logout(context));
     sign_in_as("u1");
-    EXPECT_EQ(settings_json(), (Json{{"watchedFolders", Json::array()}, {"keepRunningInTray", true}, {"startAtLogin", false}, {"uploadLimitKBps", 0}}));
+    EXPECT_EQ(settings_json(), settings_with({{"keepRunningInTray", true}}));
 }
 
 // Each file asks as it starts, so the cap of the moment applies from the
@@ -188,8 +240,7 @@ TEST_F(SettingsCommands, EveryAnswerOfTheRunThatSetTheFileAsideSaysSo) {
     fs::create_directories(config);
     std::ofstream(config / "settings.json") << "{\"version\": 1, \"accounts\": {\"u1\": {\"startAtLogin\": tru";
 
-    const Json defaults_set_aside{
-        {"watchedFolders", Json::array()}, {"keepRunningInTray", false}, {"startAtLogin", false}, {"uploadLimitKBps", 0}, {"setAside", true}};
+    const Json defaults_set_aside = settings_with({{"setAside", true}});
     EXPECT_EQ(settings_json(), defaults_set_aside);
     EXPECT_EQ(settings_json(), defaults_set_aside);
     const Result<commands::SettingsAnswer> changed = update({{"startAtLogin", true}});
@@ -200,7 +251,7 @@ TEST_F(SettingsCommands, EveryAnswerOfTheRunThatSetTheFileAsideSaysSo) {
     ASSERT_TRUE(next_run.with([this](AppState& s) { s.config_directory = config; }));
     AppContext next_context{next_run, app, runtime, credentials};
     EXPECT_EQ(Json(commands::get_settings(next_context).value()),
-              (Json{{"watchedFolders", Json::array()}, {"keepRunningInTray", false}, {"startAtLogin", true}, {"uploadLimitKBps", 0}}));
+              settings_with({{"startAtLogin", true}}));
 }
 
 // The page reaches both through the dispatcher; `changes` itself must be an
@@ -213,9 +264,8 @@ TEST_F(SettingsCommands, AreCommandsOfTheDispatcher) {
         return replied.get_future().get();
     };
     EXPECT_EQ(call("update_settings", {{"changes", {{"keepRunningInTray", true}}}}),
-              Reply(Json{{"watchedFolders", Json::array()}, {"keepRunningInTray", true}, {"startAtLogin", false}, {"uploadLimitKBps", 0}}));
-    EXPECT_EQ(call("get_settings", Json::object()),
-              Reply(Json{{"watchedFolders", Json::array()}, {"keepRunningInTray", true}, {"startAtLogin", false}, {"uploadLimitKBps", 0}}));
+              Reply(settings_with({{"keepRunningInTray", true}})));
+    EXPECT_EQ(call("get_settings", Json::object()), Reply(settings_with({{"keepRunningInTray", true}})));
     EXPECT_EQ(call("update_settings", Json::object()), Reply(Rejection{"Command update_settings is missing the argument changes."}));
     EXPECT_EQ(call("update_settings", {{"changes", Json::array()}}),
               Reply(Rejection{"Command update_settings needs the argument changes to be an object."}));

@@ -122,14 +122,33 @@ TEST_F(SettingsStore, EachAccountKeepsItsOwnSettingsInOnePrivateVersionedFile) {
 // A later version may add settings of its own; running this one in between
 // must not take them away.
 TEST_F(SettingsStore, KeepsWhatALaterVersionAddedToAnEntry) {
-    write_text(file, R"({"version": 1, "future": [1], "accounts": {"u1": {"startAtLogin": true, "proxy": "p"}}})");
+    write_text(file, R"({"version": 1, "future": [1], "accounts": {"u1": {"startAtLogin": true, "theme": "dark"}}})");
 
     EXPECT_EQ(changed("u1", {.keep_running_in_tray = true}),
               (AccountSettings{.watched_folders = {}, .keep_running_in_tray = true, .start_at_login = true}));
 
     const Json kept = Json::parse(text_of(file));
-    EXPECT_EQ(kept["accounts"]["u1"]["proxy"], "p");
+    EXPECT_EQ(kept["accounts"]["u1"]["theme"], "dark");
     EXPECT_EQ(kept["future"], Json::array({1}));
+}
+
+// The proxy is the machine's way out: one choice beside the accounts, which
+// each account answers with and a start reads before any account is known.
+TEST_F(SettingsStore, KeepsOneProxyChoiceForEveryAccount) {
+    EXPECT_EQ(read_proxy_choice(folder), ProxyChoice{}) << "no file: the desktop's";
+    const ProxyChoice manual{ProxyMode::manual, "socks5://proxy.example:1080", ".example.com"};
+
+    EXPECT_EQ(changed("u1", {.proxy = manual}).proxy, manual);
+
+    EXPECT_EQ(read("u2").proxy, manual);
+    EXPECT_EQ(read_proxy_choice(folder), manual);
+    const Json kept = Json::parse(text_of(file));
+    EXPECT_EQ(kept["proxy"], Json(manual));
+    EXPECT_FALSE(kept["accounts"]["u1"].contains("proxy"));
+
+    write_text(file, R"({"version": 1, "proxy": {"mode": "manual", "url": "file:///etc/passwd"}, "accounts": {}})");
+    EXPECT_EQ(read_proxy_choice(folder), ProxyChoice{}) << "an unreadable file is set aside";
+    EXPECT_TRUE(fs::exists(folder / "settings.json.bad"));
 }
 
 TEST_F(SettingsStore, AChangeOvertakenBySignOutWritesNothing) {

@@ -7,6 +7,7 @@
 
 #include "child_process.h"
 #include "headless_run.h"
+#include "services/keychain/proxy_credentials.h"
 #include "services/keychain/secret_service_store.h"
 #include "test_http_server.h"
 
@@ -43,7 +44,9 @@ std::optional<std::string> looked_up_by_secret_tool(const std::string& account) 
 class SecretServiceStoreTest : public ::testing::Test {
 protected:
     void TearDown() override {
-        for (const char* account : {"refresh_token", "user_email", "user_password"}) store.delete_secret(account);
+        for (const char* account : {"refresh_token", "user_email", "user_password", "proxy proxy.example:3128"}) {
+            store.delete_secret(account);
+        }
     }
     SecretServiceStore store;
 };
@@ -67,6 +70,22 @@ TEST_F(SecretServiceStoreTest, ItemsCarryTheServiceAndAccountAttributesAndALabel
     ASSERT_TRUE(store.set_secret("user_email", "ann@example.com"));
     const auto outcome = secret_tool({"search", "--all", "service", "io.corvane.desktop", "account", "user_email"});
     EXPECT_THAT(outcome.out + outcome.err, HasSubstr("label = Corvane user_email"));
+}
+
+// A proxy's credentials are an item of their own beside the account's, found
+// by their own account name and leaving the account's token as it was.
+TEST_F(SecretServiceStoreTest, KeepsAProxysCredentialsAsAnItemOfTheirOwn) {
+    ASSERT_TRUE(store.set_secret("refresh_token", "the account's token"));
+    const ProxyLogin login{"ann", "pr\xC3\xB6xy \"pass\""};
+
+    ASSERT_TRUE(keep_proxy_login(store, "proxy.example:3128", login));
+
+    EXPECT_EQ(read_proxy_login(store, "proxy.example:3128"), Result<std::optional<ProxyLogin>>(login));
+    EXPECT_EQ(read_proxy_login(store, "proxy.example:8080"), Result<std::optional<ProxyLogin>>(std::nullopt));
+    const std::optional<std::string> kept = looked_up_by_secret_tool("proxy proxy.example:3128");
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(Json::parse(*kept), Json({{"username", "ann"}, {"password", login.password}}));
+    EXPECT_EQ(store.get_secret("refresh_token"), found("the account's token"));
 }
 
 TEST_F(SecretServiceStoreTest, FindsItemsStoredByOtherClientsWithTheSameAttributes) {

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "errors/conversions.h"
+#include "log/log.h"
 
 namespace corvane {
 namespace {
@@ -33,6 +34,19 @@ std::size_t read_body(char* buffer, std::size_t size, std::size_t count, void* u
     return filled;
 }
 
+// A proxy that asks for credentials makes curl send the request a second
+// time with them, body and all.
+int rewind_body(void* user, curl_off_t offset, int origin) {
+    auto& reader = *static_cast<BodyReader*>(user);
+    if (origin != SEEK_SET || offset != 0) return CURL_SEEKFUNC_CANTSEEK;
+    reader.piece = 0;
+    reader.offset = 0;
+    return CURL_SEEKFUNC_OK;
+}
+
+constexpr long kUnauthorized = 401;
+constexpr long kProxyAuthenticationRequired = 407;
+
 bool is_success(long status) { return status >= 200 && status <= 299; }
 
 // What one request has received so far, as the callbacks see it.
@@ -54,6 +68,9 @@ std::size_t collect_header_line(char* data, std::size_t size, std::size_t count,
     long status = 0;
     curl_easy_getinfo(transfer.easy, CURLINFO_RESPONSE_CODE, &status);
     if (status < 200) return bytes;  // an interim answer; the real one follows
+    // curl may answer a proxy's demand with credentials and ask again; a 407
+    // that stays is turned into its own error once the transfer ends.
+    if (status == kProxyAuthenticationRequired) return bytes;
     transfer.response.status = status;
     transfer.head_complete = true;
     if (!is_success(status) && !transfer.read_failure_body) return 0;  // curl stops with a write error
@@ -122,6 +139,20 @@ struct HeaderListDeleter {
     void operator()(curl_slist* list) const { curl_slist_free_all(list); }
 };
 
+// Given to every request, none too, as a pooled handle keeps what the
+// request before it was given.
+void give_proxy_login(CURL* handle, const std::optional<ProxyLogin>& login, unsigned long schemes) {
+    curl_easy_setopt(handle, CURLOPT_PROXYUSERNAME, login ? login->username.c_str() : nullptr);
+    curl_easy_setopt(handle, CURLOPT_PROXYPASSWORD, login ? login->password.c_str() : nullptr);
+    curl_easy_setopt(handle, CURLOPT_PROXYAUTH, login ? schemes : CURLAUTH_BASIC);
+}
+
+// With a proxy in the way, no connection made means none to the proxy (a
+// proxy that cannot reach the server answers itself): the log names it.
+bool proxy_unreachable(CURLcode result) {
+    return result == CURLE_COULDNT_RESOLVE_PROXY || result == CURLE_COULDNT_CONNECT;
+}
+
 void initialise_curl_once() {
     static const bool initialised = [] { return curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK; }();
     (void)initialised;
@@ -129,7 +160,8 @@ void initialise_curl_once() {
 
 }  // namespace
 
-HttpClient::HttpClient(HttpLimits limits) : limits_(limits) {
+HttpClient::HttpClient(HttpLimits limits, std::shared_ptr<ProxyResolver> proxies)
+    : limits_(limits), proxies_(std::move(proxies)) {
     initialise_curl_once();
     share_.reset(curl_share_init());
     CURLSH* share = share_.get();
@@ -172,6 +204,15 @@ Result<HttpResponse> HttpClient::send(const HttpRequest& request) const {
     for (std::string_view piece : body) body_size += static_cast<curl_off_t>(piece.size());
 
     curl_easy_setopt(handle, CURLOPT_URL, request.url.c_str());
+    // Always set, an empty one too: curl would otherwise fall back on the
+    // environment's variables and overrule the choice made here.
+    const ProxyRoute route = proxies_->route_for(request.url);
+    curl_easy_setopt(handle, CURLOPT_PROXY, route.proxy.c_str());
+    curl_easy_setopt(handle, CURLOPT_NOPROXY, route.no_proxy.c_str());
+    const std::string proxy = route.proxy.empty() ? std::string() : proxy_host_and_port(route.proxy);
+    const std::optional<ProxyLogin> proxy_login =
+        proxy.empty() ? std::nullopt : proxy_sign_ins_->for_proxy(proxy);
+    give_proxy_login(handle, proxy_login, proxy.empty() ? CURLAUTH_ANY : proxy_sign_ins_->schemes_of(proxy));
     curl_easy_setopt(handle, CURLOPT_SHARE, share_.get());
     curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headers.get());
@@ -186,6 +227,8 @@ Result<HttpResponse> HttpClient::send(const HttpRequest& request) const {
         curl_easy_setopt(handle, CURLOPT_POSTFIELDSIZE_LARGE, body_size);
         curl_easy_setopt(handle, CURLOPT_READFUNCTION, &read_body);
         curl_easy_setopt(handle, CURLOPT_READDATA, &reader);
+        curl_easy_setopt(handle, CURLOPT_SEEKFUNCTION, &rewind_body);
+        curl_easy_setopt(handle, CURLOPT_SEEKDATA, &reader);
     } else if (request.method != "GET") {
         curl_easy_setopt(handle, CURLOPT_CUSTOMREQUEST, request.method.c_str());
     }
@@ -205,7 +248,28 @@ Result<HttpResponse> HttpClient::send(const HttpRequest& request) const {
     if (watch.stalled) result = CURLE_OPERATION_TIMEDOUT;
     HttpResponse& response = transfer.response;
     if (!transfer.head_complete) curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &response.status);
+    long tunnel_status = 0;
+    curl_easy_getinfo(handle, CURLINFO_HTTP_CONNECTCODE, &tunnel_status);
+    long schemes_offered = 0;
+    curl_easy_getinfo(handle, CURLINFO_PROXYAUTH_AVAIL, &schemes_offered);
+    if (proxy_login && schemes_offered != 0) {
+        proxy_sign_ins_->offered(proxy, static_cast<unsigned long>(schemes_offered));
+    }
     easy_handles_.give_back(std::move(easy));
+
+    // The proxy's 407 comes either to the tunnel it was asked to open (https)
+    // or as the answer to a request it forwards (http). Some proxies (tinyproxy
+    // among them) answer credentials they refuse with 401; to a tunnel that is
+    // still the proxy's answer, while through a forwarded request a 401 may be
+    // the server's own and is left to it.
+    const bool tunnel_refused = tunnel_status == kProxyAuthenticationRequired || tunnel_status == kUnauthorized;
+    if (!proxy.empty() && (tunnel_refused || response.status == kProxyAuthenticationRequired)) {
+        log::warn("proxy_sign_in_required", {{"proxy", proxy}, {"refused", proxy_login ? "true" : "false"}});
+        return std::unexpected(AppError::proxy_sign_in(proxy, proxy_login.has_value()));
+    }
+    if (!proxy.empty() && proxy_unreachable(result)) {
+        log::warn("proxy_unreachable", {{"proxy", proxy}, {"reason", curl_easy_strerror(result)}});
+    }
 
     // A server may answer (413 is the usual case) and close before it has read
     // the whole body: the answer it gave is the outcome, not the reset.

@@ -14,6 +14,8 @@
 
 #include "errors/app_error.h"
 #include "services/http/easy_handle_pool.h"
+#include "services/http/proxy_resolver.h"
+#include "services/http/proxy_sign_ins.h"
 
 namespace corvane {
 
@@ -63,16 +65,24 @@ public:
     // is cut off as a broken transfer rather than exhausting memory.
     static constexpr std::size_t kMaxResponseBody = 16 * 1024 * 1024;
 
-    explicit HttpClient(HttpLimits limits = {});
+    explicit HttpClient(HttpLimits limits = {},
+                        std::shared_ptr<ProxyResolver> proxies = std::make_shared<ProxyResolver>());
     ~HttpClient();
 
     HttpClient(const HttpClient&) = delete;
     HttpClient& operator=(const HttpClient&) = delete;
 
     // Any status is a response; only a transport failure is an error, already
-    // converted for the user. A status outside 2xx whose head has arrived is
-    // the response even when its body then breaks off, stalls or never ends.
+    // converted for the user, and so is a proxy that wants credentials (a
+    // ProxyAuth error naming it), since its 407 is no answer of the server.
+    // A status outside 2xx whose head has arrived is the response even when
+    // its body then breaks off, stalls or never ends.
     Result<HttpResponse> send(const HttpRequest& request) const;
+
+    // Every request asks it for its way out; the settings change its choice.
+    ProxyResolver& proxies() const { return *proxies_; }
+    // What every request gives the proxy it goes through, when asked.
+    ProxySignIns& proxy_sign_ins() const { return *proxy_sign_ins_; }
 
 private:
     struct ShareDeleter {
@@ -83,6 +93,8 @@ private:
     static void unlock_shared(CURL*, curl_lock_data data, void* self);
 
     HttpLimits limits_;
+    std::shared_ptr<ProxyResolver> proxies_;
+    std::unique_ptr<ProxySignIns> proxy_sign_ins_ = std::make_unique<ProxySignIns>();
     mutable std::array<std::mutex, CURL_LOCK_DATA_LAST> share_locks_;
     std::unique_ptr<CURLSH, ShareDeleter> share_;
     // After the share: its handles must be gone before the share goes.

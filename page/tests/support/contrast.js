@@ -42,8 +42,8 @@ export function contrastOver(colour, backgroundLayers) {
 // Runs in the page (puppeteer's evaluate), so it uses nothing from this module.
 // Every shown text with its colour and the background layers under it, the
 // placeholders of empty fields, and the drop zone's border; disabled controls
-// are left out, as nobody can act on them, and so is a checkbox's value,
-// which is never shown.
+// are left out, as nobody can act on them, and so is the value of a checkbox
+// or a radio button, which is never shown.
 export function readShownColours() {
   const shown = (element) => element.getClientRects().length > 0 && getComputedStyle(element).visibility === 'visible';
   const backgroundLayers = (element) => {
@@ -69,7 +69,7 @@ export function readShownColours() {
     });
     if (element.matches('input') && element.value === '' && element.placeholder) {
       entry(`${describe(element, element.placeholder)} placeholder`, getComputedStyle(element, '::placeholder').color);
-    } else if (element.matches('input:not([type="checkbox"]), select') && element.value !== '') {
+    } else if (element.matches('input:not([type="checkbox"], [type="radio"]), select') && element.value !== '') {
       entry(describe(element, element.matches('select') ? element.selectedOptions[0]?.text ?? '' : element.value), style.color);
     } else if (ownText(element) !== '') {
       entry(describe(element, ownText(element)), style.color);

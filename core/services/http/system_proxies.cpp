@@ -1,0 +1,29 @@
+#include "services/http/system_proxies.h"
+
+#include <proxy.h>
+
+namespace corvane {
+
+SystemProxies::SystemProxies() : factory_(px_proxy_factory_new()) {}
+
+SystemProxies::~SystemProxies() {
+    if (factory_) px_proxy_factory_free(factory_);
+}
+
+// libproxy's own lock makes one factory safe to ask from several threads.
+std::vector<std::string> SystemProxies::for_url(const std::string& url) const {
+    std::vector<std::string> proxies;
+    if (!factory_) return proxies;
+    char** found = px_proxy_factory_get_proxies(factory_, url.c_str());
+    if (!found) return proxies;
+    for (char** proxy = found; *proxy; ++proxy) proxies.emplace_back(*proxy);
+    px_proxy_factory_free_proxies(found);
+    return proxies;
+}
+
+std::shared_ptr<SystemProxies> SystemProxies::for_process() {
+    static const std::shared_ptr<SystemProxies> shared = std::make_shared<SystemProxies>();
+    return shared;
+}
+
+}  // namespace corvane

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+struct pxProxyFactory_;
+
+namespace corvane {
+
+// The desktop's proxy configuration as libproxy reads it: the environment's
+// variables, GNOME's or KDE's settings, a PAC file or WPAD. libproxy keeps
+// what it read and the PAC file between questions, so one lives as long as
+// the process; its questions may come from any thread.
+class SystemProxies {
+public:
+    SystemProxies();
+    ~SystemProxies();
+    SystemProxies(const SystemProxies&) = delete;
+    SystemProxies& operator=(const SystemProxies&) = delete;
+
+    // The proxies for `url`, best first, as libproxy writes them
+    // ("http://host:port", "socks5://host:port", "direct://" for none);
+    // empty when libproxy could not tell.
+    std::vector<std::string> for_url(const std::string& url) const;
+
+    static std::shared_ptr<SystemProxies> for_process();
+
+private:
+    pxProxyFactory_* factory_;
+};
+
+}  // namespace corvane

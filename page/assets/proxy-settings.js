@@ -1,0 +1,54 @@
+// The Proxy part of the settings view: the desktop's own proxy, one typed in
+// here with the hosts to reach directly, or none. A manual choice is saved
+// once it has an address; the core checks the address and answers what it
+// kept, which the view then shows.
+const element = (id) => document.getElementById(id);
+const MODES = ['system', 'manual', 'none'];
+
+let onChosen = () => {};
+
+function chosenMode() {
+  return MODES.find((mode) => element(`proxy-mode-${mode}`).checked) ?? 'system';
+}
+
+function showManualFields(mode) {
+  element('proxy-manual-fields').hidden = mode !== 'manual';
+}
+
+export function showProxyChoice(proxy) {
+  const mode = MODES.includes(proxy?.mode) ? proxy.mode : 'system';
+  for (const each of MODES) element(`proxy-mode-${each}`).checked = each === mode;
+  element('proxy-url').value = proxy?.url ?? '';
+  element('proxy-no-proxy').value = proxy?.noProxy ?? '';
+  showManualFields(mode);
+}
+
+function choiceShown() {
+  return {
+    mode: chosenMode(),
+    url: element('proxy-url').value.trim(),
+    noProxy: element('proxy-no-proxy').value.trim(),
+  };
+}
+
+function send() {
+  const proxy = choiceShown();
+  if (proxy.mode === 'manual' && proxy.url === '') return;
+  onChosen(proxy);
+}
+
+// `onChange(proxy)` saves a choice.
+export function registerProxySettings(onChange) {
+  onChosen = onChange;
+  for (const mode of MODES) {
+    element(`proxy-mode-${mode}`).addEventListener('change', () => {
+      showManualFields(mode);
+      if (mode === 'manual' && element('proxy-url').value.trim() === '') element('proxy-url').focus();
+      send();
+    });
+  }
+  // On leaving the field or on Enter, not on every key: a half-typed
+  // address is no choice yet.
+  element('proxy-url').addEventListener('change', send);
+  element('proxy-no-proxy').addEventListener('change', send);
+}
