@@ -137,4 +137,4 @@ export async function launchApp({
   };
 }
 
-export { until };
+export { freePort, until };
