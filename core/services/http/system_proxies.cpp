@@ -22,8 +22,9 @@ std::vector<std::string> SystemProxies::for_url(const std::string& url) const {
 }
 
 std::shared_ptr<SystemProxies> SystemProxies::for_process() {
-    static const std::shared_ptr<SystemProxies> shared = std::make_shared<SystemProxies>();
-    return shared;
+    static SystemProxies* const process_wide = new SystemProxies();
+    // Sharing no ownership, so that no last holder ever frees it.
+    return std::shared_ptr<SystemProxies>(std::shared_ptr<SystemProxies>(), process_wide);
 }
 
 }  // namespace corvane

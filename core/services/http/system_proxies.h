@@ -24,6 +24,9 @@ public:
     // empty when libproxy could not tell.
     std::vector<std::string> for_url(const std::string& url) const;
 
+    // The one the process asks all its life. It is never freed: the engine
+    // libproxy runs PAC files in cannot be started a second time in one
+    // process, nor be torn down at exit while its threads still run.
     static std::shared_ptr<SystemProxies> for_process();
 
 private:
