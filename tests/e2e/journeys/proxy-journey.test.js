@@ -1,31 +1,30 @@
 // Behind a company proxy that only the desktop's settings name: GNOME's
 // automatic mode points at a PAC file, and the app, started as a launcher
-// starts it (no proxy variable), signs in and uploads through the proxy.
+// starts it (no proxy variable), signs in and sends a batch through the
+// proxy, held with Pause and let go with Resume on the way.
+//
+// The line: app → tinyproxy → a slow link → the local backend. Every request
+// the backend answers must have come through the proxy.
 import assert from 'node:assert/strict';
-import { writeFile } from 'node:fs/promises';
-import { createServer } from 'node:http';
-import { join } from 'node:path';
-import { after, before, test } from 'node:test';
-import { promisify } from 'node:util';
 import { execFile } from 'node:child_process';
+import { createServer } from 'node:http';
+import { after, test } from 'node:test';
+import { promisify } from 'node:util';
 
-import { createUserHome, launchApp } from '../support/app.js';
-import { startDevServer } from '../support/devserver.js';
-import { dropFiles } from '../support/file-drop.js';
+import { arrivals, expectedArrivals } from '../support/batch-files.js';
 import { waitFor } from '../support/page-wait.js';
-import { startSecretService } from '../support/secret-service.js';
 import { startTinyproxy } from '../support/tinyproxy.js';
-import { signIn } from '../support/upload-view.js';
+import { FILE_BYTES, sleep, slowLineSetting, stoppedBeforeLastByte } from '../support/upload-setting.js';
 
 const run = promisify(execFile);
+const journey = slowLineSetting(['part-1.pdf', 'part-2.pdf', 'part-3.pdf']);
 
-let home;
-let server;
-let secrets;
+// Nothing on the line for this long while paused.
+const PAUSED_WATCH_MS = 10_000;
+
 let proxy;
 let pacServer;
 let pacFetches = 0;
-let app;
 
 // Serves a PAC file that sends every request through `proxyPort`.
 function startPacServer(proxyPort) {
@@ -35,30 +34,23 @@ function startPacServer(proxyPort) {
     response.writeHead(200, { 'Content-Type': 'application/x-ns-proxy-autoconfig' });
     response.end(pac);
   });
-  return new Promise((resolveServer) =>
-    httpServer.listen(0, '127.0.0.1', () => resolveServer(httpServer)),
-  );
+  return new Promise((resolveServer) => httpServer.listen(0, '127.0.0.1', () => resolveServer(httpServer)));
 }
 
 // GNOME's settings as its own Settings app writes them, in the private
 // session's dconf.
-async function setGnomeProxy(entries) {
+async function setGnomeProxy({ home, secrets }, entries) {
   const env = { ...process.env, ...home.dirs, DBUS_SESSION_BUS_ADDRESS: secrets.address, GSETTINGS_BACKEND: 'dconf' };
   for (const [key, value] of entries) await run('gsettings', ['set', 'org.gnome.system.proxy', key, value], { env });
 }
 
-before(async () => {
-  home = await createUserHome();
-  [server, secrets, proxy] = await Promise.all([
-    startDevServer(),
-    startSecretService(home),
-    startTinyproxy(home.root),
-  ]);
+// Once the journey's home and session are up (its own before hook).
+async function setUpProxy() {
+  proxy = await startTinyproxy(journey.current.home.root);
   pacServer = await startPacServer(proxy.port);
-  const pacUrl = `http://127.0.0.1:${pacServer.address().port}/proxy.pac`;
-  await setGnomeProxy([
+  await setGnomeProxy(journey.current, [
     ['mode', "'auto'"],
-    ['autoconfig-url', `'${pacUrl}'`],
+    ['autoconfig-url', `'http://127.0.0.1:${pacServer.address().port}/proxy.pac'`],
     // GNOME's own list would send the loopback backend direct.
     ['ignore-hosts', '[]'],
   ]);
@@ -67,40 +59,49 @@ before(async () => {
     delete process.env[name];
   }
   Object.assign(process.env, { XDG_CURRENT_DESKTOP: 'GNOME', DESKTOP_SESSION: 'gnome', GSETTINGS_BACKEND: 'dconf' });
-});
+}
 
 after(async () => {
-  await app?.stop();
   await new Promise((resolveClosed) => (pacServer ? pacServer.close(resolveClosed) : resolveClosed()));
   await proxy?.stop();
-  await secrets?.stop();
-  await server?.stop();
-  await home?.remove();
 });
 
-test("with GNOME's PAC file naming a proxy, sign-in and an upload go through it and none goes direct", async () => {
-  const report = join(home.root, 'Quarterly report.pdf');
-  await writeFile(report, '%PDF-1.4\n1 0 obj << /Type /Catalog >> endobj\ntrailer << /Root 1 0 R >>\n%%EOF\n');
+test("with GNOME's PAC file naming a proxy, sign-in and a paused and resumed batch go through it, each file once", async () => {
+  await setUpProxy();
+  const { server, link, files } = journey.current;
+  const app = await journey.current.startWithFilesDropped();
+  const { page } = app;
 
-  app = await launchApp({ home, apiBaseUrl: server.baseUrl, sessionBus: secrets.address });
-  await signIn(app.page, server);
-  assert.equal(await dropFiles(app.child.pid, (w) => w.title === 'Corvane', [report]), true);
-  await waitFor(app.page, () => document.getElementById('status-text').textContent === '1 file uploaded');
+  await link.uploadPartway(1, FILE_BYTES / 8);
+  await waitFor(page, () => !document.getElementById('pause-uploads').hidden);
+  await page.click('#pause-uploads');
+  await waitFor(page, () => document.getElementById('status-text').textContent === 'Paused');
+  assert.equal(await stoppedBeforeLastByte(link, 1), true, 'the request was closed before the last byte of its body');
+  const requestsOnLine = () => link.uploads().map(({ connection, filename, complete }) => ({ connection, filename, complete }));
+  const lineSeen = requestsOnLine();
+  await sleep(PAUSED_WATCH_MS);
+  assert.deepEqual(requestsOnLine(), lineSeen, 'no upload went on the line while paused');
 
-  assert.deepEqual((await server.uploads()).map((upload) => upload.name), ['Quarterly report.pdf']);
+  await page.click('#resume-batch');
+  await waitFor(page, () => document.getElementById('drop-title').textContent === '3 files uploaded');
+  assert.deepEqual(await arrivals(server), expectedArrivals(files));
+
   assert.ok(pacFetches > 0, 'libproxy fetched the PAC file');
-  // Every request the backend answered came through the proxy, and the
-  // sign-in, the graphs and the upload are among them.
   const answered = server
     .logLines()
     .map((line) => line.match(/ request method="(\w+)" path="([^"]+)"/))
     .filter((found) => found && !found[2].startsWith('/dev/')) // the test's own look at the backend
     .map(([, method, path]) => `${method} ${path}`);
   const proxied = (await proxy.forwarded())
-    .filter((line) => line.includes(server.baseUrl))
-    .map((line) => line.replace(server.baseUrl, ''));
-  assert.deepEqual(proxied.sort(), answered.sort());
+    .filter((line) => line.includes(link.baseUrl))
+    .map((line) => line.replace(link.baseUrl, ''));
   for (const call of ['POST /api/v1/auth/login', 'GET /api/v1/graphs', 'POST /api/v1/files/upload']) {
     assert.ok(answered.includes(call), `${call} was made: ${answered.join(', ')}`);
   }
+  const notProxied = answered.filter((call) => {
+    const at = proxied.indexOf(call);
+    if (at >= 0) proxied.splice(at, 1);
+    return at < 0;
+  });
+  assert.deepEqual(notProxied, [], 'every request the backend answered came through the proxy');
 });

@@ -99,7 +99,7 @@ export async function setUpUploads({ serverArgs = [], bytesPerSecond = Infinity,
     cleanups.push(() => link.stop());
     const files = await writeRandomFiles(join(home.root, 'documents'), names, size);
     const pendingList = join(home.dirs.XDG_STATE_HOME, 'corvane', 'pending-uploads.json');
-    return Object.assign(setting, { server, secrets, link, files, pendingList });
+    return Object.assign(setting, { home, server, secrets, link, files, pendingList });
   } catch (error) {
     await setting.tearDown();
     throw error;
