@@ -220,6 +220,32 @@ async function settingsSetAside(harness, size) {
   return driver;
 }
 
+async function settingsManualProxy(harness, size) {
+  const proxy = { mode: 'manual', url: 'http://proxy.corp.example:3128', noProxy: 'localhost, .corp.example' };
+  const driver = await harness.open({ answers: SIGNED_IN, settings: { proxy } }, size);
+  await driver.openSettings();
+  await driver.page.evaluate(() => document.getElementById('proxy-heading').scrollIntoView());
+  return driver;
+}
+
+// The session check at start is the first call that meets a proxy asking for
+// credentials; `refused` is the form asking again.
+function proxySignIn(refused) {
+  return async (harness, size) => {
+    const asks = { type: 'ProxyAuth', message: 'The proxy proxy.corp.example:3128 asks for a user name and password.', proxy: 'proxy.corp.example:3128', refused: false };
+    const refusal = { ...asks, message: 'The proxy refused that user name or password.', refused: true };
+    const driver = await harness.open({ answers: { check_session: [{ err: asks }, { err: refusal }] } }, size);
+    if (refused) {
+      await driver.page.keyboard.type('ada');
+      await driver.page.keyboard.press('Tab');
+      await driver.page.keyboard.type('wrong');
+      await driver.page.keyboard.press('Enter');
+      await driver.settle();
+    }
+    return driver;
+  };
+}
+
 const VIEWS = [
   ['sign-in', signInView],
   ['upload-ready', readyUploadView],
@@ -235,6 +261,9 @@ const VIEWS = [
   ['history-clear-question', historyClearQuestion],
   ['settings', settingsView],
   ['settings-set-aside', settingsSetAside],
+  ['settings-proxy-manual', settingsManualProxy],
+  ['proxy-sign-in', proxySignIn(false)],
+  ['proxy-sign-in-refused', proxySignIn(true)],
   ['focus-sign-in-button', focusedIn(signInView, '#sign-in')],
   ['focus-drop-zone-failed', focusedIn(retryFailedView, '#drop-zone')],
   ['focus-retry-failed', focusedIn(retryFailedView, '#retry-failed')],
@@ -248,6 +277,7 @@ const VIEWS = [
   ['focus-settings-graph', focusedIn(settingsView, '.watched-folder-graph')],
   ['focus-settings-checkbox', focusedIn(settingsView, '#keep-running-in-tray')],
   ['focus-upload-limit', focusedIn(settingsView, '#upload-limit-kbps')],
+  ['focus-proxy-url', focusedIn(settingsManualProxy, '#proxy-url')],
 ];
 
 await mkdir(outputDir, { recursive: true });
