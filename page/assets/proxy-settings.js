@@ -42,8 +42,9 @@ export function registerProxySettings(onChange) {
   onChosen = onChange;
   for (const mode of MODES) {
     element(`proxy-mode-${mode}`).addEventListener('change', () => {
+      // The focus stays with the choices, so that the arrow keys still go
+      // on to the next one; the address field follows them in Tab order.
       showManualFields(mode);
-      if (mode === 'manual' && element('proxy-url').value.trim() === '') element('proxy-url').focus();
       send();
     });
   }

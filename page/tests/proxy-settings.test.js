@@ -51,14 +51,16 @@ describe('the proxy settings', () => {
     });
   }
 
-  test('choosing Manual from the keyboard opens the address field, and the choice is saved once it has an address', async () => {
+  test('choosing Manual from the keyboard opens the address field next in Tab order, and the choice is saved once it has an address', async () => {
     const driver = await openSettings();
     await driver.page.focus('#proxy-mode-system');
     await press(driver, 'ArrowRight');
     let view = await readProxy(driver);
-    assert.deepEqual([view.mode, view.fields, view.focus], ['manual', true, 'proxy-url']);
+    assert.deepEqual([view.mode, view.fields, view.focus], ['manual', true, 'proxy-mode-manual'], 'the arrows can still go on to No proxy');
     assert.deepEqual(await proxyChangesSent(driver), [], 'no address yet, nothing to save');
 
+    await press(driver, 'Tab');
+    assert.equal((await readProxy(driver)).focus, 'proxy-url');
     await driver.page.type('#proxy-url', ' socks5://10.0.0.8:1080 ');
     await press(driver, 'Tab');
     await driver.page.type('#proxy-no-proxy', 'intranet.example');
