@@ -5,11 +5,27 @@
 #include <signal.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <map>
 #include <regex>
 
 namespace corvane::testing {
 
 using namespace std::chrono_literals;
+
+namespace {
+
+// The backend runs in a cleaned environment, but a sanitizer build's own
+// options (its suppressions above all) must reach it as they reach the tests.
+std::map<std::string, std::string> dev_server_environment() {
+    std::map<std::string, std::string> environment{{"PATH", "/usr/bin:/bin"}};
+    for (const char* name : {"ASAN_OPTIONS", "LSAN_OPTIONS", "TSAN_OPTIONS", "UBSAN_OPTIONS"}) {
+        if (const char* value = std::getenv(name)) environment[name] = value;
+    }
+    return environment;
+}
+
+}  // namespace
 
 DevServerProcess::DevServerProcess(const std::string& data_folder, const std::vector<std::string>& options)
     : child_(CORVANE_DEVSERVER_PATH, [&] {
@@ -17,7 +33,7 @@ DevServerProcess::DevServerProcess(const std::string& data_folder, const std::ve
           arguments.insert(arguments.end(), options.begin(), options.end());
           return arguments;
       }(),
-             {{"PATH", "/usr/bin:/bin"}}) {
+             dev_server_environment()) {
     if (!child_.wait_for_lines(kBannerLines, WatchedChild::Clock::now() + 10s)) {
         ADD_FAILURE() << "corvane-devserver did not start";
         return;
