@@ -8,10 +8,12 @@ import { errorMessage } from './errors.js';
 import { registerGraphSelector } from './graphs.js';
 import { registerHistoryView } from './history-view.js';
 import { registerPathIntake, subscribeToOpenedFiles, subscribeToWindowDrops } from './path-intake.js';
+import { registerProxySettings } from './proxy-settings.js';
 import { registerResumePanel } from './resume-panel.js';
 import { registerSettingsMenu } from './settings-menu.js';
 import { registerSettingsView } from './settings-view.js';
 import { forgetSignedOutUploads } from './sign-out.js';
+import { registerSignInProxy } from './sign-in-proxy.js';
 import { hasSignInStarted, prefillSavedEmail, registerSignInForm, showSessionExpired } from './signin.js';
 import { onRowCancel } from './upload-list.js';
 import { recordUploadProgress } from './upload-progress.js';
@@ -30,6 +32,8 @@ async function start() {
   registerResumePanel();
   registerHistoryView();
   registerSettingsView();
+  registerProxySettings();
+  registerSignInProxy();
   onRowCancel(cancelFile);
 
   listen('upload-status', showUploadStatus);

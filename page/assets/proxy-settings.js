@@ -1,7 +1,9 @@
-// The Proxy part of the settings view: the desktop's own proxy, one typed in
+// The Proxy part of the settings: the desktop's own proxy, one typed in
 // here with the hosts to reach directly, or none. A manual choice is saved
 // once it has an address; the core checks the address and answers what it
-// kept, which the view then shows.
+// kept, which the view then shows. One group serves two views: the settings
+// view, and the sign-in view's, since a proxy that cannot be reached blocks
+// the sign-in the other settings need.
 const element = (id) => document.getElementById(id);
 const MODES = ['system', 'manual', 'none'];
 
@@ -23,6 +25,20 @@ export function showProxyChoice(proxy) {
   showManualFields(mode);
 }
 
+// An empty text hides the line.
+export function showProxyError(text) {
+  const line = element('proxy-error');
+  line.textContent = text;
+  line.hidden = text === '';
+}
+
+// Puts the group at the end of `view`; `onChange(proxy)` saves a choice
+// made there.
+export function placeProxyGroup(view, onChange) {
+  view.append(element('proxy-group'));
+  onChosen = onChange;
+}
+
 function choiceShown() {
   return {
     mode: chosenMode(),
@@ -37,9 +53,7 @@ function send() {
   onChosen(proxy);
 }
 
-// `onChange(proxy)` saves a choice.
-export function registerProxySettings(onChange) {
-  onChosen = onChange;
+export function registerProxySettings() {
   for (const mode of MODES) {
     element(`proxy-mode-${mode}`).addEventListener('change', () => {
       // The focus stays with the choices, so that the arrow keys still go

@@ -1,11 +1,11 @@
 // The settings view: the folders whose new files go to a graph by
-// themselves, what closing the window does, starting at login, and the
-// upload speed limit. The core
+// themselves, what closing the window does, starting at login, the upload
+// speed limit and the proxy. The core
 // keeps the settings: each change is saved through it at once, and the view
 // shows what it answers.
 import { invoke, listen, openDialog } from './bridge.js';
 import { errorMessage } from './errors.js';
-import { registerProxySettings, showProxyChoice } from './proxy-settings.js';
+import { placeProxyGroup, showProxyChoice } from './proxy-settings.js';
 import { knownGraphs } from './graphs.js';
 import { uiState } from './state.js';
 import { registerUploadLimitSetting, showUploadLimit } from './upload-limit-setting.js';
@@ -36,6 +36,7 @@ let shown = { watchedFolders: [], keepRunningInTray: false, startAtLogin: false,
 let answers = 0;
 
 export function openSettings() {
+  placeProxyGroup(element('settings-view'), (proxy) => save({ proxy }));
   clearMessages();
   showSettings({ watchedFolders: [], keepRunningInTray: false, startAtLogin: false, uploadLimitKBps: 0 });
   // Until the core answers, the list is not known to be empty.
@@ -187,7 +188,6 @@ export function registerSettingsView() {
     onInvalid: (text) => showSettingError('uploadLimitKBps', text),
   });
   registerWatchedFolderList({ onGraphChange: changeGraph, onRemove: removeFolder });
-  registerProxySettings((proxy) => save({ proxy }));
   document.addEventListener('keydown', leaveOnEscape);
   listen('watched-folders-changed', ({ payload }) => showFolderStates(payload?.folders ?? []));
 }

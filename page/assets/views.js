@@ -12,11 +12,37 @@ export function showSignIn(message = '') {
   uiState.appReady = false;
   // Whoever signs in next starts from the upload view.
   showUploadView();
+  // Start-up's check of the session may end while the user is changing the
+  // proxy: they stay there, and find the message on going back.
+  const changingProxy = isSignInProxyShown();
   element('drop-view').hidden = true;
   element('login-view').hidden = false;
   setLoginError(message);
+  if (changingProxy) return;
+  showSignInForm();
   const email = element('email');
   (email.value ? element('password') : email).focus();
+}
+
+// The proxy's settings take the sign-in form's place: a proxy that cannot be
+// reached fails every sign-in until it is changed.
+export function showSignInProxyView() {
+  element('login-body').hidden = true;
+  element('sign-in-proxy-button').hidden = true;
+  element('sign-in-proxy-view').hidden = false;
+}
+
+// The focus, if it was in the proxy's settings, goes back to the button that
+// opened them.
+export function showSignInForm() {
+  element('login-body').hidden = false;
+  element('sign-in-proxy-button').hidden = false;
+  moveFocusOutOf(element('sign-in-proxy-view'), element('sign-in-proxy-button'));
+  element('sign-in-proxy-view').hidden = true;
+}
+
+export function isSignInProxyShown() {
+  return !element('login-view').hidden && !element('sign-in-proxy-view').hidden;
 }
 
 export function showWorkspace() {

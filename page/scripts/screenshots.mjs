@@ -246,6 +246,15 @@ function proxySignIn(refused) {
   };
 }
 
+// The office's manual proxy, opened from the sign-in view that it blocks.
+async function signInProxyView(harness, size) {
+  const driver = await harness.open({
+    settings: { proxy: { mode: 'manual', url: 'http://proxy.corp.example:3128', noProxy: 'localhost, .corp.example' } },
+  }, size);
+  await driver.click('#sign-in-proxy-button');
+  return driver;
+}
+
 const VIEWS = [
   ['sign-in', signInView],
   ['upload-ready', readyUploadView],
@@ -262,9 +271,12 @@ const VIEWS = [
   ['settings', settingsView],
   ['settings-set-aside', settingsSetAside],
   ['settings-proxy-manual', settingsManualProxy],
+  ['sign-in-proxy', signInProxyView],
   ['proxy-sign-in', proxySignIn(false)],
   ['proxy-sign-in-refused', proxySignIn(true)],
   ['focus-sign-in-button', focusedIn(signInView, '#sign-in')],
+  ['focus-sign-in-proxy-button', focusedIn(signInView, '#sign-in-proxy-button')],
+  ['focus-sign-in-proxy-back', focusedIn(signInProxyView, '#sign-in-proxy-back')],
   ['focus-drop-zone-failed', focusedIn(retryFailedView, '#drop-zone')],
   ['focus-retry-failed', focusedIn(retryFailedView, '#retry-failed')],
   ['focus-cancel', focusedIn(uploadView, '#cancel-uploads')],

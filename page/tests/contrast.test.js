@@ -201,6 +201,33 @@ const displays = [
     },
   },
   {
+    name: 'the sign-in view\u2019s proxy settings with a refused address',
+    shows: [
+      '#sign-in-proxy-back', '#sign-in-proxy-heading "Settings"', '.settings-hint "Only the proxy can be changed',
+      '#proxy-heading "Proxy"', '.check-option "Manual"', '#proxy-url', '#proxy-error',
+    ],
+    open: async () => {
+      const driver = await harness.open({
+        settings: { proxy: { mode: 'manual', url: 'http://proxy.example:3128', noProxy: '' } },
+        answers: { update_settings: [{ err: { type: 'Validation', message: 'The setting "proxy" must be …', key: 'proxy' } }] },
+      });
+      await driver.click('#sign-in-proxy-button');
+      await driver.page.type('#proxy-no-proxy', 'localhost');
+      await driver.page.keyboard.press('Enter');
+      await driver.settle();
+      return driver;
+    },
+  },
+  {
+    name: 'the sign-in view\u2019s way to the proxy settings',
+    shows: ['#sign-in-proxy-button "Proxy settings"'],
+    open: async () => {
+      const driver = await harness.open();
+      await driver.page.hover('#sign-in-proxy-button');
+      return driver;
+    },
+  },
+  {
     name: 'the proxy sign-in form after a refusal',
     shows: [
       '#proxy-sign-in-title "Sign in to the proxy"', '#proxy-sign-in-host "proxy.example:3128"',

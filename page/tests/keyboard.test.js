@@ -175,6 +175,16 @@ describe('the focus can be seen', () => {
       selectors: ['#proxy-mode-manual', '#proxy-url', '#proxy-no-proxy'],
     },
     {
+      view: 'the sign-in view\u2019s proxy settings',
+      open: async () => {
+        const driver = await harness.open({ settings: { proxy: { mode: 'manual', url: 'http://proxy.example:3128', noProxy: '' } } });
+        await tabTo(driver, '#sign-in-proxy-button');
+        await press(driver, 'Enter');
+        return driver;
+      },
+      selectors: ['#sign-in-proxy-back', '#proxy-mode-manual', '#proxy-url', '#proxy-no-proxy'],
+    },
+    {
       view: 'the proxy sign-in form',
       open: () => harness.open({
         answers: { check_session: [{ err: { type: 'ProxyAuth', message: 'The proxy proxy.example:3128 asks for a user name and password.', proxy: 'proxy.example:3128', refused: false } }] },
