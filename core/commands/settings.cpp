@@ -104,15 +104,49 @@ Result<void> apply_start_at_login(SharedState& state, const SettingsChange& chan
     return {};
 }
 
+Result<std::filesystem::path> settings_directory(SharedState& state) {
+    return state.with([](AppState& current) { return current.config_directory; });
+}
+
+Result<SettingsAnswer> proxy_answer_from(AppContext& context, SettingsRead read) {
+    Result<SettingsAnswer> answer = answer_from(context, std::move(read));
+    if (answer) answer->proxy_only = true;
+    return answer;
+}
+
+Result<SettingsAnswer> signed_out_settings(AppContext& context) {
+    const Result<std::filesystem::path> directory = settings_directory(context.state);
+    if (!directory) return std::unexpected(directory.error());
+    if (directory->empty()) return proxy_answer_from(context, SettingsRead{});
+    Result<SettingsRead> read = read_proxy_setting(*directory);
+    if (!read) return std::unexpected(read.error());
+    return proxy_answer_from(context, *std::move(read));
+}
+
+bool changes_proxy_alone(const Json& changes) { return changes.size() == 1 && changes.contains(kProxyKey); }
+
+Result<SettingsAnswer> change_proxy_signed_out(AppContext& context, const Json& changes) {
+    const Result<SettingsChange> change = settings_change_from(changes);
+    if (!change) return std::unexpected(change.error());
+    const Result<std::filesystem::path> directory = settings_directory(context.state);
+    if (!directory) return std::unexpected(directory.error());
+    if (directory->empty()) return std::unexpected(AppError::internal("There is no folder to keep settings in."));
+    Result<SettingsRead> changed = change_proxy_setting(*directory, *change->proxy);
+    if (!changed) return std::unexpected(changed.error());
+    use_proxy_choice(context, changed->settings.proxy);
+    return proxy_answer_from(context, *std::move(changed));
+}
+
 }  // namespace
 
 void to_json(Json& json, const SettingsAnswer& answer) {
-    json = Json(answer.settings);
+    json = answer.proxy_only ? Json{{kProxyKey, answer.settings.proxy}} : Json(answer.settings);
     if (answer.set_aside) json["setAside"] = true;
 }
 
 Result<SettingsAnswer> get_settings(AppContext& context) {
     const Result<SignedInFolder> owner = signed_in_folder(context.state, &AppState::config_directory);
+    if (!owner && owner.error() == sign_in_again()) return signed_out_settings(context);
     if (!owner) return std::unexpected(owner.error());
     if (owner->directory.empty()) return answer_from(context, SettingsRead{});
     Result<SettingsRead> read = read_account_settings(owner->directory, owner->account);
@@ -122,6 +156,9 @@ Result<SettingsAnswer> get_settings(AppContext& context) {
 
 Result<SettingsAnswer> update_settings(AppContext& context, binding::JsonObject changes) {
     const Result<SignedInFolder> owner = signed_in_folder(context.state, &AppState::config_directory);
+    if (!owner && owner.error() == sign_in_again() && changes_proxy_alone(changes.value)) {
+        return change_proxy_signed_out(context, changes.value);
+    }
     if (!owner) return std::unexpected(owner.error());
     const Result<SettingsChange> change = settings_change_from(changes.value);
     if (!change) return std::unexpected(change.error());

@@ -127,6 +127,13 @@ SettingsRead account_entry_in(const SettingsDocument& document, std::string_view
     return read;
 }
 
+// What is kept for the machine rather than for an account: the proxy.
+SettingsRead proxy_setting_in(const SettingsDocument& document) {
+    SettingsRead read{{}, document.set_aside};
+    read.settings.proxy = proxy_choice_in(document.json);
+    return read;
+}
+
 AccountSettings with_change(AccountSettings settings, const SettingsChange& change) {
     if (change.watched_folders) settings.watched_folders = *change.watched_folders;
     if (change.keep_running_in_tray) settings.keep_running_in_tray = *change.keep_running_in_tray;
@@ -152,6 +159,45 @@ std::expected<void, std::error_code> make_settings_folder(const std::filesystem:
 std::string settings_text(const Json& document) {
     // Indented: it is the one kept file a person may well open.
     return document.dump(2, ' ', false, Json::error_handler_t::replace) + '\n';
+}
+
+// What `read` finds in the file, read under the folder's lock; the defaults
+// when no folder was ever made.
+template <typename Read>
+Result<SettingsRead> read_settings_document(const std::filesystem::path& directory, Read read) {
+    std::error_code missing;
+    if (!std::filesystem::is_directory(directory, missing)) return SettingsRead{};
+    const auto locked = lock_kept_folder(directory);
+    if (!locked) return std::unexpected(from_io_error(locked.error()));
+    const Result<SettingsDocument> document = load_settings_document(directory);
+    if (!document) return std::unexpected(document.error());
+    return read(*document);
+}
+
+// The file as `edit` leaves it, read and replaced whole under the folder's
+// lock (see replace_kept_file), keeping whatever a later version added.
+// `edit` changes the document and answers what the caller is told. Nothing,
+// and nothing written, when `still_wanted` says no.
+template <typename Edit>
+Result<std::optional<SettingsRead>> rewrite_settings_document(const std::filesystem::path& directory,
+                                                              const WriteStillWanted& still_wanted, Edit edit) {
+    if (auto made = make_settings_folder(directory); !made) {
+        log::warn("settings_not_saved", {{"message", made.error().message()}});
+        return std::unexpected(from_io_error(made.error()));
+    }
+    const auto locked = lock_kept_folder(directory);
+    if (!locked) return std::unexpected(from_io_error(locked.error()));
+    if (still_wanted && !still_wanted()) return std::nullopt;
+    Result<SettingsDocument> document = load_settings_document(directory);
+    if (!document) return std::unexpected(document.error());
+
+    SettingsRead answer = edit(*document);
+    if (const auto replaced = replace_kept_file(directory, kSettingsFileName, settings_text(document->json));
+        !replaced) {
+        log::warn("settings_not_saved", {{"message", replaced.error().message()}});
+        return std::unexpected(from_io_error(replaced.error()));
+    }
+    return answer;
 }
 
 }  // namespace
@@ -190,50 +236,43 @@ std::optional<std::uint64_t> upload_limit_from(const Json& value) {
 }
 
 Result<SettingsRead> read_account_settings(const std::filesystem::path& directory, std::string_view account) {
-    std::error_code missing;
-    if (!std::filesystem::is_directory(directory, missing)) return SettingsRead{};
-    const auto locked = lock_kept_folder(directory);
-    if (!locked) return std::unexpected(from_io_error(locked.error()));
-    const Result<SettingsDocument> document = load_settings_document(directory);
-    if (!document) return std::unexpected(document.error());
-    return account_entry_in(*document, account);
+    return read_settings_document(directory,
+                                  [account](const SettingsDocument& document) { return account_entry_in(document, account); });
 }
 
 Result<std::optional<SettingsRead>> change_account_settings(const std::filesystem::path& directory,
                                                             std::string_view account, const SettingsChange& change,
                                                             const WriteStillWanted& still_wanted) {
-    if (auto made = make_settings_folder(directory); !made) {
-        log::warn("settings_not_saved", {{"message", made.error().message()}});
-        return std::unexpected(from_io_error(made.error()));
-    }
-    const auto locked = lock_kept_folder(directory);
-    if (!locked) return std::unexpected(from_io_error(locked.error()));
-    if (still_wanted && !still_wanted()) return std::nullopt;
-    Result<SettingsDocument> document = load_settings_document(directory);
-    if (!document) return std::unexpected(document.error());
+    return rewrite_settings_document(directory, still_wanted, [&](SettingsDocument& document) {
+        SettingsRead changed = account_entry_in(document, account);
+        changed.settings = with_change(std::move(changed.settings), change);
+        Json& entry = document.json["accounts"][std::string(account)];
+        if (!entry.is_object()) entry = Json::object();
+        entry.update(Json(changed.settings));
+        entry.erase(kProxyKey);
+        document.json[kProxyKey] = changed.settings.proxy;
+        return changed;
+    });
+}
 
-    SettingsRead changed = account_entry_in(*document, account);
-    changed.settings = with_change(std::move(changed.settings), change);
-    Json& entry = document->json["accounts"][std::string(account)];
-    if (!entry.is_object()) entry = Json::object();
-    entry.update(Json(changed.settings));
-    entry.erase(kProxyKey);
-    document->json[kProxyKey] = changed.settings.proxy;
-    if (const auto replaced = replace_kept_file(directory, kSettingsFileName, settings_text(document->json));
-        !replaced) {
-        log::warn("settings_not_saved", {{"message", replaced.error().message()}});
-        return std::unexpected(from_io_error(replaced.error()));
-    }
-    return changed;
+Result<SettingsRead> read_proxy_setting(const std::filesystem::path& directory) {
+    return read_settings_document(directory, proxy_setting_in);
+}
+
+Result<SettingsRead> change_proxy_setting(const std::filesystem::path& directory, const ProxyChoice& choice) {
+    Result<std::optional<SettingsRead>> changed =
+        rewrite_settings_document(directory, {}, [&choice](SettingsDocument& document) {
+            document.json[kProxyKey] = choice;
+            return proxy_setting_in(document);
+        });
+    if (!changed) return std::unexpected(changed.error());
+    // Nothing asked whether the write was still wanted, so it was made.
+    return **std::move(changed);
 }
 
 ProxyChoice read_proxy_choice(const std::filesystem::path& directory) {
-    std::error_code missing;
-    if (!std::filesystem::is_directory(directory, missing)) return {};
-    const auto locked = lock_kept_folder(directory);
-    if (!locked) return {};
-    const Result<SettingsDocument> document = load_settings_document(directory);
-    return document ? proxy_choice_in(document->json) : ProxyChoice{};
+    const Result<SettingsRead> read = read_proxy_setting(directory);
+    return read ? read->settings.proxy : ProxyChoice{};
 }
 
 void remove_abandoned_settings_saves(const std::filesystem::path& directory, std::filesystem::file_time_type now) {

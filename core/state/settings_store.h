@@ -99,6 +99,12 @@ Result<std::optional<SettingsRead>> change_account_settings(const std::filesyste
 // desktop's when none is kept or the file cannot be read.
 ProxyChoice read_proxy_choice(const std::filesystem::path& directory);
 
+// The settings of the machine rather than of an account, which is only the
+// proxy choice: `settings` holds it and the defaults. A sign-in may need the
+// proxy changed first, so these need no account.
+Result<SettingsRead> read_proxy_setting(const std::filesystem::path& directory);
+Result<SettingsRead> change_proxy_setting(const std::filesystem::path& directory, const ProxyChoice& choice);
+
 // Removes what changes killed midway left in `directory` (see
 // remove_abandoned_replacements). Called at start-up.
 void remove_abandoned_settings_saves(const std::filesystem::path& directory, std::filesystem::file_time_type now);

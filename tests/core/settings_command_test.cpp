@@ -221,16 +221,40 @@ TEST_F(SettingsCommands, EachUploadTakesTheCapOfTheAccountAsItStands) {
     EXPECT_EQ(commands::upload_send_cap(context), 0u) << "another account's cap";
 }
 
-TEST_F(SettingsCommands, SignedOutNeitherReadsNorChanges) {
-    ASSERT_TRUE(update({{"startAtLogin", true}}));
-    const std::string before = kept_text();
+// A proxy chosen at the office and unreachable at home fails every sign-in,
+// so the way out must be changeable without one; nothing else is, and the
+// account's own choices stay as they were kept.
+TEST_F(SettingsCommands, SignedOutOnlyTheProxyIsReadAndChanged) {
+    const ProxyChoice office{ProxyMode::manual, "http://proxy.corp.example:3128", ""};
+    ASSERT_TRUE(update({{"startAtLogin", true}, {"proxy", Json(office)}}));
     ASSERT_TRUE(commands::logout(context));
 
-    EXPECT_EQ(commands::get_settings(context), std::unexpected(commands::sign_in_again()));
-    EXPECT_EQ(update({{"startAtLogin", false}}), std::unexpected(commands::sign_in_again()));
-    EXPECT_EQ(update({{"notASetting", false}}), std::unexpected(commands::sign_in_again()))
-        << "the sign-in is asked for before the change is judged";
+    EXPECT_EQ(settings_json(), (Json{{"proxy", office}}));
+    const std::string before = kept_text();
+    const Json refused[] = {
+        {{"startAtLogin", false}},
+        {{"notASetting", false}},
+        {{"proxy", {{"mode", "none"}}}, {"startAtLogin", false}},
+        Json::object(),
+    };
+    for (const Json& changes : refused) {
+        SCOPED_TRACE(changes.dump());
+        EXPECT_EQ(update(changes), std::unexpected(commands::sign_in_again()))
+            << "the sign-in is asked for before the change is judged";
+    }
+    EXPECT_EQ(update({{"proxy", {{"mode", "manual"}, {"url", "ftp://proxy.corp.example"}}}}).error().kind(),
+              AppError::Kind::Validation);
     EXPECT_EQ(kept_text(), before);
+
+    const Result<commands::SettingsAnswer> changed = update({{"proxy", {{"mode", "none"}, {"url", office.url}}}});
+    ASSERT_TRUE(changed);
+    const ProxyChoice none{ProxyMode::none, office.url, ""};
+    EXPECT_EQ(Json(*changed), (Json{{"proxy", none}}));
+    EXPECT_EQ(state.with([](AppState& s) { return s.http_client->proxies().choice(); }).value(), none)
+        << "followed at once, by the sign-in that comes next";
+
+    sign_in_as("u1");
+    EXPECT_EQ(settings_json(), settings_with({{"startAtLogin", true}, {"proxy", none}}));
 }
 
 // The view may open long after the read that found the file unreadable (the
