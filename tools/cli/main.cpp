@@ -1,11 +1,12 @@
-// corvane's commands: the core with no window, for people at a terminal and
-// for scripts.
+// corvane: the commands, the core with no window for people at a terminal and
+// for scripts, and the door to the window for everything else.
 //
 //   corvane upload [--graph NAME|ID] [--send-anyway] [--json] PATH...
 //   corvane sign-in [--email ADDRESS] | sign-out | graphs | status
+//   corvane [OPTION]... [FILE|URL]...   (the window: corvane-window)
 //
-// This program links no Qt, web engine or display library, so it starts at
-// once and runs where there is no display, over SSH for one.
+// This program links no Qt, web engine or display library, so a command
+// starts at once and runs where there is no display, over SSH for one.
 #include <cstdio>
 #include <memory>
 #include <string_view>
@@ -22,6 +23,7 @@
 #include "services/keychain/platform_credential_store.h"
 #include "services/keychain/security_tool_store.h"
 #include "upload_command.h"
+#include "window_handover.h"
 
 namespace {
 
@@ -49,13 +51,7 @@ std::unique_ptr<CredentialStore> credential_store_for(const Invocation& invocati
 int main(int argc, char** argv) {
     const std::vector<std::string_view> arguments(argv + 1, argv + argc);
     const std::optional<CommandWord> command = arguments.empty() ? std::nullopt : command_word(arguments[0]);
-    if (!command) {
-        std::fputs(usage_error_text(arguments.empty() ? "a command is needed" : "unknown command '" +
-                                                                                   std::string(arguments[0]) + "'")
-                       .c_str(),
-                   stderr);
-        return kUsageError;
-    }
+    if (!command) return hand_over_to_window(argv);
     const Invocation invocation = read_command_arguments(*command, std::span(arguments).subspan(1));
     switch (invocation.action) {
         case Invocation::Action::Run: break;
