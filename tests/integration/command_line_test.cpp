@@ -235,8 +235,29 @@ TEST_F(CommandLineTest, CtrlCMidFileAbortsItPrintsTheSummaryAndExits130) {
         << terminal->output();
     terminal->type("\x03");
     EXPECT_EQ(terminal->finish(TerminalChild::Clock::now() + 10s), 130) << terminal->output();
-    EXPECT_THAT(terminal->output(), HasSubstr("\r\x1b[K✗ first.pdf: cancelled\r\n0 uploaded, 2 cancelled\r\n"));
+    EXPECT_THAT(terminal->output(), HasSubstr("\r\x1b[KStopping… (Ctrl-C again ends at once)\r\n"));
+    EXPECT_THAT(terminal->output(), HasSubstr("✗ first.pdf: cancelled\r\n0 uploaded, 2 cancelled\r\n"));
     EXPECT_THAT(received_files(server->received_uploads()), IsEmpty());
+}
+
+TEST_F(CommandLineTest, ASecondCtrlCEndsAtOnceWhileTheBackendHoldsItsAnswer) {
+    // Once a file has gone out whole, a cancel leaves its request to the
+    // backend's answer, which this one holds far longer than the test waits.
+    start_server({"--stall-uploads", "600"});
+    sign_in_from_pipe();
+    const std::string path = write_scratch_file("notes.txt", "notes");
+
+    const auto terminal = run_on_terminal({"upload", path});
+    ASSERT_TRUE(terminal->wait_for([](const std::string& output) { return output.find("100%") != std::string::npos; },
+                                   TerminalChild::Clock::now() + 20s))
+        << terminal->output();
+    terminal->type("\x03");
+    ASSERT_TRUE(terminal->wait_for(
+        [](const std::string& output) { return output.find("Stopping") != std::string::npos; },
+        TerminalChild::Clock::now() + 10s))
+        << terminal->output();
+    terminal->type("\x03");
+    EXPECT_EQ(terminal->finish(TerminalChild::Clock::now() + 10s), 130) << terminal->output();
 }
 
 }  // namespace

@@ -45,6 +45,9 @@ public:
     virtual void failed(const BatchFile& file, const AppError& error) = 0;
     virtual void retrying(const BatchFile& file, const AppError& error, std::chrono::seconds wait) = 0;
     virtual void cancelled(const BatchFile& file) = 0;
+    // Ctrl-C: the batch stops once the file being sent is cancelled, or, if
+    // all of it had gone out already, once the backend has answered.
+    virtual void stopping() = 0;
     virtual void ended(const BatchEnd& end) = 0;
 };
 

@@ -51,6 +51,7 @@ public:
         write(line);
     }
     void cancelled(const BatchFile& file) override { write(about(file, "cancelled")); }
+    void stopping() override { write(Json{{"event", "stopping"}}); }
     void ended(const BatchEnd& end) override {
         write(Json{{"event", "summary"},
                    {"graphId", end.graph_id},

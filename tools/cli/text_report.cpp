@@ -37,6 +37,7 @@ public:
         line(fmt::format("\u21bb {}: {} Retrying in {}s.", file.name, error.user_message(), wait.count()));
     }
     void cancelled(const BatchFile& file) override { line("\u2717 " + file.name + ": cancelled"); }
+    void stopping() override { line("Stopping\u2026 (Ctrl-C again ends at once)"); }
     void ended(const BatchEnd& end) override { line(end.text); }
 
 private:

@@ -57,6 +57,7 @@ private:
         while (!interrupted_ && Clock::now() < due) {
             if (auto message = core_.mailbox().take(due); message && std::holds_alternative<Interrupted>(*message)) {
                 interrupted_ = true;
+                report_.stopping();
             }
         }
         if (interrupted_) return std::nullopt;
@@ -88,8 +89,9 @@ private:
                 rate_.record(bytes_.moved(), Clock::now());
                 report_.progress(file, view_of(file, file_bytes));
             } else if (std::holds_alternative<Interrupted>(*message)) {
-                if (!interrupted_) core_.start("cancel_upload", Json{{"filePath", file.path}});
                 interrupted_ = true;
+                report_.stopping();
+                core_.start("cancel_upload", Json{{"filePath", file.path}});
             } else if (auto* ended = std::get_if<CallEnded>(&*message); ended && ended->ticket == ticket) {
                 return settle(index, file, result_of(std::move(ended->reply)));
             }
