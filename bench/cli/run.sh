@@ -10,7 +10,7 @@ set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 cd "$root"
 cmake --preset default >/dev/null
-cmake --build --preset default --target corvane corvane-devserver >/dev/null
+cmake --build --preset default --target corvane corvane-window corvane-devserver >/dev/null
 echo "command: bench/cli/run.sh $*"
 echo "commit: $(git rev-parse --short HEAD)$(git diff --quiet HEAD || echo ' (with local changes)')"
 echo "machine: $(nproc) cores, load average $(cut -d' ' -f1-3 /proc/loadavg)"

@@ -116,6 +116,19 @@ TEST_F(CommandLineTest, SignInFromAPipeIsSharedByEveryLaterCommandUntilSignOut) 
     EXPECT_EQ(run({"status"}).exit_code, 3);
 }
 
+TEST_F(CommandLineTest, OnATerminalThePasswordIsAskedWithoutEcho) {
+    start_server();
+    const auto terminal = run_on_terminal({"sign-in", "--email", server->email()});
+    ASSERT_TRUE(terminal->wait_for(
+        [](const std::string& output) { return output.find("Password: ") != std::string::npos; },
+        TerminalChild::Clock::now() + 10s))
+        << terminal->output();
+    // The terminal shows none of what is typed but the end of the line.
+    terminal->type(server->password() + "\n");
+    EXPECT_EQ(terminal->finish(TerminalChild::Clock::now() + 10s), 0) << terminal->output();
+    EXPECT_EQ(terminal->output(), "Password: \r\nSigned in as " + server->email() + ".\r\n");
+}
+
 TEST_F(CommandLineTest, UsageErrorsAndAnUnknownGraphExitWithStatus2) {
     start_server();
     sign_in_from_pipe();

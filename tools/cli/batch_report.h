@@ -44,6 +44,8 @@ public:
     virtual void already_sent(const BatchFile& file, const Json& already_in) = 0;
     virtual void failed(const BatchFile& file, const AppError& error) = 0;
     virtual void retrying(const BatchFile& file, const AppError& error, std::chrono::seconds wait) = 0;
+    // Nothing to send until the next retry falls due, `left` from now.
+    virtual void waiting(std::chrono::seconds left) = 0;
     virtual void cancelled(const BatchFile& file) = 0;
     // Ctrl-C: the batch stops once the file being sent is cancelled, or, if
     // all of it had gone out already, once the backend has answered.

@@ -29,6 +29,7 @@ public:
         write(line);
     }
     void redraw(const ProgressView&) override {}
+    void waiting(std::chrono::seconds) override {}
     void uploaded(const BatchFile& file, const Json& result) override {
         Json line = about(file, "uploaded");
         line["result"] = result;

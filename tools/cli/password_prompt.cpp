@@ -30,15 +30,17 @@ std::optional<std::string> read_password() {
     termios settings{};
     if (!::isatty(STDIN_FILENO) || ::tcgetattr(STDIN_FILENO, &settings) != 0) return read_line();
 
-    std::fputs("Password: ", stderr);
-    std::fflush(stderr);
     InterruptWatch::restore_terminal_on_interrupt(STDIN_FILENO, settings);
     termios silent = settings;
     silent.c_lflag &= ~static_cast<tcflag_t>(ECHO);
     silent.c_lflag |= ECHONL;
+    // Echo goes off before the prompt shows: what is typed once it shows is
+    // never echoed, and what was typed before it is dropped.
     (void)::tcsetattr(STDIN_FILENO, TCSAFLUSH, &silent);
+    std::fputs("Password: ", stderr);
+    std::fflush(stderr);
     std::optional<std::string> password = read_line();
-    (void)::tcsetattr(STDIN_FILENO, TCSAFLUSH, &settings);
+    (void)::tcsetattr(STDIN_FILENO, TCSANOW, &settings);
     InterruptWatch::forget_terminal();
     return password;
 }

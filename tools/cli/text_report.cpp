@@ -20,11 +20,7 @@ public:
     void sending(const BatchFile&, std::size_t, std::size_t) override {}
     void progress(const BatchFile&, const ProgressView& view) override { redraw(view); }
     void redraw(const ProgressView& view) override {
-        if (!columns_) return;
-        std::fputs(kClearLine, out_);
-        std::fputs(progress_line(view, columns_()).c_str(), out_);
-        std::fflush(out_);
-        drawn_ = true;
+        if (columns_) draw(progress_line(view, columns_()));
     }
     void uploaded(const BatchFile& file, const Json&) override { line("\u2713 " + file.name); }
     void already_sent(const BatchFile& file, const Json& already_in) override {
@@ -36,11 +32,22 @@ public:
     void retrying(const BatchFile& file, const AppError& error, std::chrono::seconds wait) override {
         line(fmt::format("\u21bb {}: {} Retrying in {}s.", file.name, error.user_message(), wait.count()));
     }
+    void waiting(std::chrono::seconds left) override {
+        if (!columns_) return;
+        draw(fmt::format("Waiting {}s before retrying delayed uploads", left.count()));
+    }
     void cancelled(const BatchFile& file) override { line("\u2717 " + file.name + ": cancelled"); }
     void stopping() override { line("Stopping\u2026 (Ctrl-C again ends at once)"); }
     void ended(const BatchEnd& end) override { line(end.text); }
 
 private:
+    // The one line a terminal redraws in place.
+    void draw(const std::string& text) {
+        std::fputs(kClearLine, out_);
+        std::fputs(text.c_str(), out_);
+        std::fflush(out_);
+        drawn_ = true;
+    }
     void line(const std::string& text) {
         if (drawn_) std::fputs(kClearLine, out_);
         drawn_ = false;

@@ -1,5 +1,6 @@
 #include "upload_batch.h"
 
+#include <algorithm>
 #include <deque>
 #include <map>
 #include <set>
@@ -54,8 +55,10 @@ private:
         }
         if (retries_.empty()) return std::nullopt;
         const Clock::time_point due = retries_.begin()->first;
-        while (!interrupted_ && Clock::now() < due) {
-            if (auto message = core_.mailbox().take(due); message && std::holds_alternative<Interrupted>(*message)) {
+        for (Clock::time_point now = Clock::now(); !interrupted_ && now < due; now = Clock::now()) {
+            report_.waiting(std::chrono::ceil<std::chrono::seconds>(due - now));
+            const auto message = core_.mailbox().take(std::min(due, now + kRedrawInterval));
+            if (message && std::holds_alternative<Interrupted>(*message)) {
                 interrupted_ = true;
                 report_.stopping();
             }
@@ -69,9 +72,11 @@ private:
     void attempt(std::size_t index) {
         const BatchFile file = batch_file(plan_.files[index]);
         report_.sending(file, settled_ + 1, plan_.files.size());
-        Json args{{"filePath", file.path}, {"windowVisible", false}, {"skipAlreadySent", !plan_.send_anyway}};
-        if (plan_.graph_id != "default") args["graphId"] = plan_.graph_id;
-        const std::uint64_t ticket = core_.start("upload_file", std::move(args));
+        const std::uint64_t ticket =
+            core_.start("upload_file", Json{{"filePath", file.path},
+                                            {"windowVisible", false},
+                                            {"skipAlreadySent", !plan_.send_anyway},
+                                            {"graphId", plan_.graph_id}});
         FileBytes file_bytes{0, plan_.sizes[index].value_or(0)};
         report_.redraw(view_of(file, file_bytes));
 

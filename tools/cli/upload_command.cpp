@@ -92,7 +92,9 @@ int run_upload(CoreCalls& core, InterruptWatch& interrupts, const UploadOptions&
 
     const std::unique_ptr<BatchReport> report = report_for(options);
     tell_left_out(core.mailbox(), *report);
-    return run_upload_batch(core, interrupts, *report, plan);
+    const int status = run_upload_batch(core, interrupts, *report, plan);
+    if (status == kNotSignedIn) std::fputs("corvane: sign in again with 'corvane sign-in'.\n", stderr);
+    return status;
 }
 
 }  // namespace corvane::cli
