@@ -55,7 +55,7 @@ InterruptWatch::~InterruptWatch() {
     if (forwarder_.joinable()) forwarder_.join();
 }
 
-void InterruptWatch::post_first_interrupt() { posting.store(wake_write_.get() >= 0); }
+void InterruptWatch::post_first_interrupt(bool posted) { posting.store(posted && wake_write_.get() >= 0); }
 
 void InterruptWatch::forward() {
     char byte = 0;

@@ -9,10 +9,10 @@
 
 namespace corvane::cli {
 
-// Ctrl-C as the command line answers it. Until a batch starts sending there
-// is nothing to stop cleanly, and the first Ctrl-C ends the program at once;
-// from then on the first is posted to the mailbox (the file being sent is
-// aborted and the summary printed), and a second ends the program at once.
+// Ctrl-C as the command line answers it. While a batch sends, the first
+// Ctrl-C is posted to the mailbox (the file being sent is aborted and the
+// summary printed) and a second ends the program at once; at any other time
+// there is nothing to stop cleanly, and the first ends it at once.
 // Either way the status is 130, and a terminal left without echo by a
 // password prompt gets its echo back.
 class InterruptWatch {
@@ -23,7 +23,8 @@ public:
     InterruptWatch(const InterruptWatch&) = delete;
     InterruptWatch& operator=(const InterruptWatch&) = delete;
 
-    void post_first_interrupt();
+    // While on, the first Ctrl-C is posted rather than ending the program.
+    void post_first_interrupt(bool posted);
 
     // The terminal settings to put back should Ctrl-C end the program while
     // they are changed; forgotten again with `forget_terminal`.

@@ -185,8 +185,11 @@ private:
 }  // namespace
 
 int run_upload_batch(CoreCalls& core, InterruptWatch& interrupts, BatchReport& report, const BatchPlan& plan) {
-    interrupts.post_first_interrupt();
-    return UploadBatch(core, report, plan).run();
+    interrupts.post_first_interrupt(true);
+    const int status = UploadBatch(core, report, plan).run();
+    // Nothing is left to stop cleanly.
+    interrupts.post_first_interrupt(false);
+    return status;
 }
 
 }  // namespace corvane::cli
