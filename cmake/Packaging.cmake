@@ -1,7 +1,7 @@
 # What an installed Corvane consists of, and the Debian package that carries
-# it (built by scripts/package.sh through CPack). Only the two programs and
-# the desktop's files are installed: the development server and the tests
-# stay in the build folder.
+# it (built by scripts/package.sh through CPack). Only the programs and the
+# desktop's files are installed: the development server and the tests stay in
+# the build folder.
 include(GNUInstallDirs)
 find_program(RSVG_CONVERT rsvg-convert REQUIRED)
 find_program(GZIP gzip REQUIRED)
@@ -48,6 +48,8 @@ list(APPEND desktop_files ${packaging_build}/changelog.gz)
 add_custom_target(corvane_desktop_files ALL DEPENDS ${desktop_files})
 
 install(TARGETS corvane corvane-headless RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# Started only through corvane, which finds it there (tools/cli/window_handover.cpp).
+install(TARGETS corvane-window RUNTIME DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/corvane)
 install(FILES ${PROJECT_SOURCE_DIR}/shell/resources/${app_id}.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${packaging_source}/${app_id}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
@@ -77,6 +79,10 @@ sends files into one of your graphs: sign in, choose a graph, and drop files
 on the window, pick them in a file dialog, or open them with Corvane from the
 file manager. ZIP archives are unpacked first; each file is checked, then
 uploaded with retries.
+
+The same corvane sends files from a terminal, a script or a server without a
+display: corvane upload, with a progress line on a terminal, plain lines in a
+log, and an exit status to test.
 
 The package also holds corvane-headless, which drives the same core with
 JSON lines on standard input and output, for scripts.]=])

@@ -13,7 +13,7 @@ cd "$root"
 
 ./scripts/install-deps.sh
 cmake --preset default >/dev/null
-cmake --build --preset default --target corvane corvane-devserver
+cmake --build --preset default --target corvane corvane-window corvane-devserver
 
 stop_server() { :; }
 remove_keyring() { :; }

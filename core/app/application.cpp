@@ -14,10 +14,12 @@
 namespace corvane {
 
 Application::Application(AppHandle& app, const CredentialStore& credentials, AppState initial,
-                         WatchTiming watch_timing)
+                         std::optional<WatchTiming> watch_timing)
     : state_(std::move(initial)),
-      watching_(std::make_unique<FolderWatching>(
-          app, platform::make_folder_watcher({.descends = descends_into_watched}), watch_timing)),
+      watching_(watch_timing ? std::make_unique<FolderWatching>(
+                                   app, platform::make_folder_watcher({.descends = descends_into_watched}),
+                                   *watch_timing)
+                             : nullptr),
       context_{state_, app, runtime_, credentials, watching_.get()},
       dispatcher_(context_) {
     read_stored_proxy_logins(credentials);

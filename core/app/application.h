@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,8 +19,10 @@ namespace corvane {
 // set up before it is built.
 class Application {
 public:
+    // `watch_timing` none: the signed-in account's folders are not watched,
+    // as by a command line that sends what it is given and ends.
     Application(AppHandle& app, const CredentialStore& credentials, AppState initial = make_default_state(),
-                WatchTiming watch_timing = {});
+                std::optional<WatchTiming> watch_timing = WatchTiming{});
     ~Application();
 
     Application(const Application&) = delete;
@@ -27,6 +30,7 @@ public:
 
     Dispatcher& dispatcher() { return dispatcher_; }
     AppContext& context() { return context_; }
+    // Only of one built with watching.
     FolderWatching& watching() { return *watching_; }
 
     void on_opened_urls(const std::vector<std::string>& urls) { handle_opened_urls(context_, urls); }

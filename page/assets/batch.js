@@ -19,10 +19,12 @@ import { endBatchProgress, fileSent, fileWaiting, restartBatchSpeed, startBatchP
 import { isWorkspaceShown, setCountdownStatus, setDropZone, setFailureStatus, setStatus, showReadyDropZone } from './views.js';
 
 // Waits before the first to fourth retry of one file; the fifth failure is final.
+// The command line takes the same from core/app/batch_retries.h, and a core
+// test holds these to those.
 export const retryDelays = [15000, 30000, 60000, 120000];
 
 // Phrases of the core's messages that ask the user to try again, whatever the
-// error's type says.
+// error's type says (the same in core/app/batch_retries.h).
 const RETRYABLE_PHRASES = ['too many uploads', 'waiting a moment', 'try again', 'interrupted', "can't reach"];
 
 export function isRetryableUploadError(error) {
