@@ -126,7 +126,7 @@ int main(int argc, char* argv[]) {
     const std::unique_ptr<CredentialStore> credentials = make_platform_credential_store();
     Application application(handle, *credentials, state_starting_at_login_as(QApplication::applicationFilePath()));
 
-    PageBridge bridge(application.dispatcher(), &window);
+    PageBridge bridge(application.dispatcher(), &window, [page] { return page->url(); });
     QObject::connect(&handle, &ShellAppHandle::eventEmitted, &bridge, &PageBridge::eventEmitted);
     auto* channel = new QWebChannel(page);
     channel->registerObject(QString::fromLatin1(kBridgeObjectName), &bridge);
