@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "desktop/launch_arguments.h"
 #include "log/log.h"
 
 namespace corvane::shell {
@@ -9,11 +10,10 @@ namespace {
 
 constexpr char kRemoteDebuggingVariable[] = "QTWEBENGINE_REMOTE_DEBUGGING";
 constexpr char kChromiumFlagsVariable[] = "QTWEBENGINE_CHROMIUM_FLAGS";
-const QString kWebEngineArguments = QStringLiteral("--webEngineArgs");
 
 // The arguments that follow --webEngineArgs, as indexes into `arguments`.
 qsizetype first_engine_argument(const QStringList& arguments) {
-    const qsizetype marker = arguments.indexOf(kWebEngineArguments);
+    const qsizetype marker = arguments.indexOf(QLatin1String(kWebEngineArguments));
     return marker < 0 ? arguments.size() : marker + 1;
 }
 
