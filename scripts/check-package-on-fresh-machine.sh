@@ -2,9 +2,12 @@
 # Proves the Debian package on a clean system. In a chroot that stands in for
 # a fresh machine of the project's kind it installs the package with apt-get
 # (which must bring every dependency by itself), asks `corvane --version`,
-# starts the app against the development backend built in this tree and sees
-# the log's start event and the page loaded over the DevTools port, then
-# purges the package and checks that none of its files are left.
+# starts the app against the development backend built in this tree, asking
+# it for a DevTools port that a package must not open, sees the log's start
+# event and the page loaded, hands the running app a file from a second
+# launch and sees its page take it from the core over the bridge, checks that
+# no port was opened, then purges the package and checks that none of its
+# files are left.
 #
 #   scripts/check-package-on-fresh-machine.sh ROOT [DEB]
 #     ROOT   the chroot; built first when it is not there (about 10 minutes and
@@ -15,10 +18,10 @@
 #                      beside the main clone of the repository)
 #   CORVANE_DEVSERVER  a corvane-devserver already built (default: build it in build/)
 #
-# About 4 minutes once the chroot exists. Runs as root (chroot). The display (Xvfb), the development server and the
-# DevTools client run outside the chroot, so that nothing installed for the
-# check itself can stand in for a dependency the package forgot. Its own
-# downloads (apt-get) are the only traffic that leaves the machine.
+# About 4 minutes once the chroot exists. Runs as root (chroot). The display
+# (Xvfb) and the development server run outside the chroot, so that nothing
+# installed for the check itself can stand in for a dependency the package
+# forgot. Its own downloads (apt-get) are the only traffic that leaves the machine.
 set -euo pipefail
 repo="$(cd "$(dirname "$0")/.." && pwd)"
 root=$(realpath -m "${1:?usage: check-package-on-fresh-machine.sh ROOT [DEB]}")
@@ -43,7 +46,7 @@ if [ ! -x "$root/usr/bin/npm" ]; then
   "$fresh_machine" "$root" build
 fi
 
-step "building the development server and the DevTools client"
+step "building the development server"
 cd "$repo"
 devserver=${CORVANE_DEVSERVER:-}
 if [ -z "$devserver" ]; then
@@ -51,7 +54,6 @@ if [ -z "$devserver" ]; then
   cmake --build --preset default --target corvane-devserver
   devserver=build/corvane-devserver
 fi
-(cd tests/e2e && { [ -d node_modules ] || npm ci --no-audit --no-fund; })
 
 work=/tmp/corvane-package-check
 host_work="$root$work"
@@ -104,16 +106,41 @@ until [ -s "$host_work/display" ]; do
 done
 display=$(tr -d '[:space:]' <"$host_work/display")
 debug_port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
-in_chroot env HOME="$work/home" XDG_STATE_HOME="$work/state" DISPLAY=":$display" \
-  CORVANE_API_BASE_URL="$api" QTWEBENGINE_DISABLE_SANDBOX=1 QTWEBENGINE_CHROMIUM_FLAGS=--disable-gpu \
-  QTWEBENGINE_REMOTE_DEBUGGING="127.0.0.1:$debug_port" \
-  sh -c "echo \$\$ > $work/app.pid; exec corvane" >"$host_work/app.log" 2>&1 &
+app_env=(env HOME="$work/home" XDG_STATE_HOME="$work/state" DISPLAY=":$display" CORVANE_API_BASE_URL="$api"
+         QTWEBENGINE_DISABLE_SANDBOX=1)
+app_log="$host_work/state/corvane/corvane.log"
+wait_for_log() {  # what, pattern
+  local waited=0
+  until grep -q "$2" "$app_log" 2>/dev/null; do
+    kill -0 "$app_pid" 2>/dev/null && [ "$waited" -lt 1200 ] \
+      || { echo "check: $1 not seen" >&2; cat "$host_work/app.log" >&2; exit 1; }
+    sleep 0.1
+    waited=$((waited + 1))
+  done
+}
+# Every way of asking the web engine for a DevTools port, which would give
+# every local user the app: a package opens none.
+in_chroot "${app_env[@]}" QTWEBENGINE_REMOTE_DEBUGGING="127.0.0.1:$debug_port" \
+  QTWEBENGINE_CHROMIUM_FLAGS="--disable-gpu --remote-debugging-port=$debug_port" \
+  sh -c "echo \$\$ > $work/app.pid; exec corvane --webEngineArgs --remote-debugging-port=$debug_port" \
+  >"$host_work/app.log" 2>&1 &
 chroot_run_pid=$!
 until [ -s "$host_work/app.pid" ]; do sleep 0.1; done
 app_pid=$(cat "$host_work/app.pid")
-node tests/e2e/support/installed-app-page.mjs "$debug_port" || { cat "$host_work/app.log" >&2; exit 1; }
-grep ' INFO corvane_started ' "$host_work/state/corvane/corvane.log" \
-  || { echo "check: no start event in the log" >&2; exit 1; }
+wait_for_log "the start event" ' INFO corvane_started '
+wait_for_log "the page" ' INFO page_loaded ok="true"'
+# A second launch hands its file to the running app, whose page takes it from
+# the core: the page is up and its bridge answers.
+echo "a report" >"$host_work/home/report.txt"
+in_chroot "${app_env[@]}" QTWEBENGINE_CHROMIUM_FLAGS=--disable-gpu corvane "$work/home/report.txt"
+wait_for_log "the opened file taken by the page" ' INFO opened_files_drained count=1'
+grep -q 'no remote debugging port is opened' "$host_work/app.log" \
+  || { echo "check: no word of the refused debugging port" >&2; cat "$host_work/app.log" >&2; exit 1; }
+if python3 -c 'import socket, sys; socket.create_connection(("127.0.0.1", int(sys.argv[1])), 2)' "$debug_port" 2>/dev/null; then
+  echo "check: the package opened a remote debugging port" >&2
+  exit 1
+fi
+echo "check: the page loaded and took an opened file; no debugging port was opened"
 kill "$app_pid"
 wait "$chroot_run_pid" || true
 app_pid=''

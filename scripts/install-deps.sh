@@ -29,6 +29,10 @@ packages=(
   tinyproxy
   # the Debian package: icons, dependencies, the desktop's and Debian's checks
   librsvg2-bin dpkg-dev file desktop-file-utils appstream lintian groff-base
+  # gio, which the test of the desktop entry asks as a file manager does
+  libglib2.0-bin
+  # hardening-check, which reads the hardening of the packaged programs
+  devscripts
   # the build with clang 16 and libc++ (scripts/test-libcxx.sh)
   clang-16 libc++-16-dev libc++abi-16-dev googletest libbrotli-dev dpkg-dev
   # benchmarks

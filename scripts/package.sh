@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the Debian package corvane_<version>_<arch>.deb in the repository
 # root from a release build in build-package/, then holds it to Debian's own
-# checks (lintian, desktop-file-validate, appstreamcli).
+# checks (lintian, desktop-file-validate, appstreamcli, hardening-check).
 #
 # The release settings are the CMake cache variables of cmake/BuildSettings.cmake;
 # each one is taken from the environment variable of the same name when that
@@ -55,4 +55,11 @@ dpkg-deb -x "$deb" "$unpacked"
 desktop-file-validate "$unpacked"/usr/share/applications/*.desktop
 appstreamcli validate --no-net "$unpacked"/usr/share/metainfo/*.metainfo.xml
 lintian --fail-on error --display-level '>=warning' "$deb"
+# The programs parse what the network and archives send: each must carry the
+# hardening the build asked for (cmake/Hardening.cmake). Control-flow
+# protection is compiled in (every function starts with ENDBR64), but
+# Debian 12's C library start files carry no CET note, so the linker cannot
+# mark any program of this system as protected: that one check is left out.
+hardening-check --nocfprotection "$unpacked"/usr/bin/corvane "$unpacked"/usr/libexec/corvane/corvane-window \
+  "$unpacked"/usr/bin/corvane-headless
 echo "package: built $root/$deb"

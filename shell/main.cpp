@@ -29,6 +29,7 @@
 #include "page/app_page.h"
 #include "page/page_scheme.h"
 #include "page/page_timer_flags.h"
+#include "page/remote_debugging.h"
 #include "services/keychain/platform_credential_store.h"
 #include "window/app_view.h"
 #include "window/app_window.h"
@@ -85,6 +86,7 @@ int main(int argc, char* argv[]) {
         return 1;
     }
 
+    apply_remote_debugging_rule(argc, argv);
     register_page_scheme();
     keep_page_timers_exact();
     // One simple page needs no GPU: drawn in software, the first frame no
@@ -126,7 +128,7 @@ int main(int argc, char* argv[]) {
     const std::unique_ptr<CredentialStore> credentials = make_platform_credential_store();
     Application application(handle, *credentials, state_starting_at_login_as(QApplication::applicationFilePath()));
 
-    PageBridge bridge(application.dispatcher(), &window);
+    PageBridge bridge(application.dispatcher(), &window, [page] { return page->url(); });
     QObject::connect(&handle, &ShellAppHandle::eventEmitted, &bridge, &PageBridge::eventEmitted);
     auto* channel = new QWebChannel(page);
     channel->registerObject(QString::fromLatin1(kBridgeObjectName), &bridge);
@@ -152,7 +154,8 @@ int main(int argc, char* argv[]) {
     std::unique_ptr<BatchNotice> batch_notice;
     QObject::connect(
         page, &QWebEnginePage::loadFinished, &window,
-        [&tray, &batch_notice, &application, &app_icon, attention, &handle] {
+        [&tray, &batch_notice, &application, &app_icon, attention, &handle](bool ok) {
+            log::info("page_loaded", {{"ok", ok ? "true" : "false"}});
             tray = std::make_unique<Tray>(application, app_icon);
             batch_notice =
                 std::make_unique<BatchNotice>(tray->icon(), *attention, QDBusConnection::sessionBus(), handle);

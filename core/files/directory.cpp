@@ -15,6 +15,7 @@ namespace {
 
 constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
 constexpr mode_t kPrivateFolderMode = 0700;
+constexpr mode_t kPrivateFileMode = 0600;
 
 struct CloseDirectoryStream {
     void operator()(DIR* stream) const { ::closedir(stream); }
@@ -103,6 +104,21 @@ std::expected<std::vector<DirectoryEntry>, std::error_code> Directory::entries()
     return found;
 }
 
+std::expected<UniqueFd, std::error_code> Directory::open_private_file_for_appending(std::string_view name) const {
+    const std::string child(name);
+    UniqueFd fd(::openat(fd_.get(), child.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC, kPrivateFileMode));
+    if (!fd) return std::unexpected(last_error());
+    struct stat status {};
+    if (::fstat(fd.get(), &status) != 0) return std::unexpected(last_error());
+    if (!S_ISREG(status.st_mode) || status.st_uid != ::geteuid()) {
+        return std::unexpected(std::make_error_code(std::errc::operation_not_permitted));
+    }
+    if ((status.st_mode & 077) != 0 && ::fchmod(fd.get(), kPrivateFileMode) != 0) {
+        return std::unexpected(last_error());
+    }
+    return fd;
+}
+
 std::expected<void, std::error_code> Directory::check_owned_by_current_user() const {
     struct stat status {};
     if (::fstat(fd_.get(), &status) != 0) return std::unexpected(last_error());
@@ -146,6 +162,16 @@ std::expected<void, std::error_code> Directory::remove_folder_tree(std::string_v
     const std::string child(name);
     if (::unlinkat(fd_.get(), child.c_str(), AT_REMOVEDIR) != 0) return std::unexpected(last_error());
     return {};
+}
+
+std::expected<PrivateFolder, std::error_code> open_or_create_private_folder_at(const std::filesystem::path& path) {
+    // The folders above are the user's or the system's to shape, not ours.
+    std::error_code error;
+    std::filesystem::create_directories(path.parent_path(), error);
+    if (error) return std::unexpected(error);
+    auto parent = Directory::open(path.parent_path().string());
+    if (!parent) return std::unexpected(parent.error());
+    return parent->open_or_create_private_folder(path.filename().string());
 }
 
 std::expected<void, std::error_code> write_all(int fd, const void* bytes, std::size_t size) {

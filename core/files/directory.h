@@ -1,6 +1,7 @@
 #pragma once
 
 #include <expected>
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -54,6 +55,12 @@ public:
     // symbolic link stands at `name`.
     std::expected<PrivateFolder, std::error_code> open_or_create_private_folder(std::string_view name) const;
 
+    // The file `name` for appending: made rw------- when missing, and narrowed
+    // to that when it is ours but wider. Refused (operation_not_permitted)
+    // when another user owns it or it is not a regular file, and when a
+    // symbolic link stands at `name`.
+    std::expected<UniqueFd, std::error_code> open_private_file_for_appending(std::string_view name) const;
+
     // A refusal (operation_not_permitted) when another user owns this folder:
     // someone else's folder in a shared place is not ours to write into.
     std::expected<void, std::error_code> check_owned_by_current_user() const;
@@ -83,6 +90,10 @@ struct PrivateFolder {
     Directory directory;
     bool made_now;  // false: it was there already
 };
+
+// The folder at `path` as open_or_create_private_folder makes it, the
+// folders above it made as usual when missing.
+std::expected<PrivateFolder, std::error_code> open_or_create_private_folder_at(const std::filesystem::path& path);
 
 // Writes all of `bytes`, going on after partial writes and interruptions.
 std::expected<void, std::error_code> write_all(int fd, const void* bytes, std::size_t size);

@@ -14,10 +14,13 @@
 namespace corvane {
 namespace {
 
+// What the app keeps names the user's files: a folder it makes for them is
+// the user's alone. One that is there already is left as it is.
 std::expected<void, std::error_code> make_folder(const std::filesystem::path& directory) {
     std::error_code error;
-    std::filesystem::create_directories(directory, error);
+    if (directory.has_parent_path()) std::filesystem::create_directories(directory.parent_path(), error);
     if (error) return std::unexpected(error);
+    if (::mkdir(directory.c_str(), S_IRWXU) != 0 && errno != EEXIST) return std::unexpected(last_error());
     return {};
 }
 
@@ -78,6 +81,13 @@ std::optional<KeptFileStamp> kept_file_stamp(const std::filesystem::path& file) 
     struct stat status {};
     if (::stat(file.c_str(), &status) != 0) return std::nullopt;
     return stamp_from(status);
+}
+
+std::expected<std::string, std::error_code> read_kept_file(const std::filesystem::path& directory,
+                                                           std::string_view name) {
+    const UniqueFd file(::open((directory / name).c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    if (!file) return std::unexpected(last_error());
+    return read_all(file.get());
 }
 
 std::expected<void, std::error_code> replace_kept_file(const std::filesystem::path& directory,

@@ -29,6 +29,12 @@ struct KeptFileStamp {
 // None when there is no file (or it cannot be asked).
 std::optional<KeptFileStamp> kept_file_stamp(const std::filesystem::path& file);
 
+// The text of `directory`/`name`, read through no symbolic link: a link
+// standing there fails with too_many_symbolic_link_levels, a missing file
+// with no_such_file_or_directory.
+std::expected<std::string, std::error_code> read_kept_file(const std::filesystem::path& directory,
+                                                           std::string_view name);
+
 // The file as an append found it under its lock (empty when the append made
 // it), and as it left it.
 struct KeptAppend {
@@ -38,7 +44,8 @@ struct KeptAppend {
 
 // Replaces `directory`/`name` as a whole: a private temporary file beside it,
 // flushed to disk, renamed over the old one, and the folder flushed too, so a
-// crash leaves the old text or the new one. The folder is made when missing.
+// crash leaves the old text or the new one. The folder is made when missing,
+// private to the user (rwx------).
 std::expected<void, std::error_code> replace_kept_file(const std::filesystem::path& directory,
                                                        std::string_view name, std::string_view text);
 

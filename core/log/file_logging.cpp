@@ -1,6 +1,5 @@
 #include "log/file_logging.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -8,7 +7,8 @@
 #include <memory>
 
 #include "config/build_config.h"
-#include "files/temporary_directory.h"
+#include "files/directory.h"
+#include "files/home_directory.h"
 #include "log/file_log_sink.h"
 #include "log/log.h"
 
@@ -36,26 +36,32 @@ std::optional<std::string> process_environment(const char* name) {
 }
 
 std::filesystem::path log_directory(const EnvironmentLookup& environment) {
-    const std::optional<std::string> home = environment("HOME");
+    const std::optional<std::filesystem::path> home = home_directory(environment);
 #ifdef __APPLE__
-    if (home) return std::filesystem::path(*home) / "Library" / "Logs" / "Corvane";
+    if (home) return *home / "Library" / "Logs" / "Corvane";
 #else
     const std::optional<std::string> state_home = environment("XDG_STATE_HOME");
     if (state_home && std::filesystem::path(*state_home).is_absolute()) {
         return std::filesystem::path(*state_home) / "corvane";
     }
-    if (home) return std::filesystem::path(*home) / ".local" / "state" / "corvane";
+    if (home) return *home / ".local" / "state" / "corvane";
 #endif
-    return temporary_directory() / "Corvane";
+    return homeless_app_directory();
+}
+
+std::expected<UniqueFd, std::error_code> open_log_file(const std::filesystem::path& directory) {
+    auto folder = open_or_create_private_folder_at(directory);
+    if (!folder) return std::unexpected(folder.error());
+    return folder->directory.open_private_file_for_appending("corvane.log");
 }
 
 std::expected<void, std::string> start_file_logging(const std::filesystem::path& directory) {
-    std::error_code ignored;  // a folder we cannot create shows up when opening the file
-    std::filesystem::create_directories(directory, ignored);
-
-    const std::filesystem::path file = directory / "corvane.log";
-    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-    if (fd < 0) return std::unexpected(std::string("initializing rolling file appender failed"));
+    auto file = open_log_file(directory);
+    if (!file) {
+        return std::unexpected("initializing rolling file appender failed: " + directory.string() + ": " +
+                               file.error().message());
+    }
+    const int fd = file->release();
 
     g_file_sink = new QueuedLineSink([fd](std::string_view bytes) { write_all(fd, bytes); });
     install(g_file_sink);

@@ -1,6 +1,6 @@
 #include "state/config_directory.h"
 
-#include "files/temporary_directory.h"
+#include "files/home_directory.h"
 
 namespace corvane {
 
@@ -9,22 +9,19 @@ std::optional<std::filesystem::path> user_config_home(const log::EnvironmentLook
     // variable: it would name a different folder from each working folder.
     const std::optional<std::string> config_home = environment("XDG_CONFIG_HOME");
     if (config_home && std::filesystem::path(*config_home).is_absolute()) return std::filesystem::path(*config_home);
-    const std::optional<std::string> home = environment("HOME");
-    if (home) return std::filesystem::path(*home) / ".config";
+    if (const auto home = home_directory(environment)) return *home / ".config";
     return std::nullopt;
 }
 
 std::filesystem::path config_directory(const log::EnvironmentLookup& environment) {
 #ifdef __APPLE__
-    if (const std::optional<std::string> home = environment("HOME")) {
-        return std::filesystem::path(*home) / "Library" / "Application Support" / "Corvane";
-    }
+    if (const auto home = home_directory(environment)) return *home / "Library" / "Application Support" / "Corvane";
 #else
     if (const auto config_home = user_config_home(environment)) return *config_home / "corvane";
 #endif
     // Where the log goes too when there is no home: settings then last as
     // long as the temporary folder does, which beats not keeping them at all.
-    return temporary_directory() / "Corvane";
+    return homeless_app_directory();
 }
 
 }  // namespace corvane

@@ -1,6 +1,5 @@
 #include "state/pending_uploads_store.h"
 
-#include <fstream>
 #include <mutex>
 #include <set>
 #include <sstream>
@@ -93,7 +92,7 @@ std::mutex& list_and_notes_lock() {
 
 std::set<std::string, std::less<>> read_sent(const std::filesystem::path& directory) {
     std::set<std::string, std::less<>> sent;
-    std::ifstream file(directory / kSentUploadsFileName, std::ios::binary);
+    std::istringstream file(read_kept_file(directory, kSentUploadsFileName).value_or(std::string()));
     std::string line;
     while (std::getline(file, line)) {
         // A line cut short by a crash mid-write reads as nothing.
@@ -145,11 +144,9 @@ Result<void> note_upload_sent(const std::filesystem::path& directory, std::strin
 
 std::optional<PendingUploadList> read_pending_uploads(const std::filesystem::path& directory) {
     const std::lock_guard locked(list_and_notes_lock());
-    std::ifstream file(directory / kPendingUploadsFileName, std::ios::binary);
-    if (!file) return std::nullopt;
-    std::ostringstream text;
-    text << file.rdbuf();
-    std::optional<PendingUploadList> list = list_from(Json::parse(text.str(), nullptr, false));
+    const auto text = read_kept_file(directory, kPendingUploadsFileName);
+    if (!text) return std::nullopt;
+    std::optional<PendingUploadList> list = list_from(Json::parse(*text, nullptr, false));
     if (!list) {
         log::warn("pending_uploads_unreadable");
         return std::nullopt;

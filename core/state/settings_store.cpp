@@ -1,8 +1,5 @@
 #include "state/settings_store.h"
 
-#include <fstream>
-#include <sstream>
-
 #include "errors/conversions.h"
 #include "files/directory.h"
 #include "files/kept_file.h"
@@ -94,11 +91,10 @@ Result<SettingsDocument> load_settings_document(const std::filesystem::path& dir
     if (std::filesystem::symlink_status(file, error).type() == std::filesystem::file_type::not_found) {
         return SettingsDocument{empty_settings_document()};
     }
-    // One that cannot even be opened reads as no text, and goes aside too.
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (std::optional<Json> document = settings_document_from(text.str())) return SettingsDocument{*document};
+    // One that cannot even be opened (a link among them) reads as no text,
+    // and goes aside too.
+    const std::string text = read_kept_file(directory, kSettingsFileName).value_or(std::string());
+    if (std::optional<Json> document = settings_document_from(text)) return SettingsDocument{*document};
     std::filesystem::rename(file, directory / kSetAsideSettingsFileName, error);
     if (error) {
         log::warn("settings_unreadable_not_set_aside", {{"message", error.message()}});
@@ -146,12 +142,7 @@ AccountSettings with_change(AccountSettings settings, const SettingsChange& chan
 // The folder names the places the user keeps documents in: only they may
 // look into it.
 std::expected<void, std::error_code> make_settings_folder(const std::filesystem::path& directory) {
-    std::error_code error;
-    std::filesystem::create_directories(directory.parent_path(), error);
-    if (error) return std::unexpected(error);
-    auto parent = Directory::open(directory.parent_path().string());
-    if (!parent) return std::unexpected(parent.error());
-    auto folder = parent->open_or_create_private_folder(directory.filename().string());
+    auto folder = open_or_create_private_folder_at(directory);
     if (!folder) return std::unexpected(folder.error());
     return {};
 }

@@ -1,7 +1,6 @@
 #include "state/upload_history_store.h"
 
 #include <algorithm>
-#include <fstream>
 #include <mutex>
 #include <set>
 #include <sstream>
@@ -112,12 +111,7 @@ public:
             directory_ = directory;
             stamp_ = stamp;
             entries_.clear();
-            if (stamp) {
-                std::ifstream in(file, std::ios::binary);
-                std::ostringstream text;
-                text << in.rdbuf();
-                entries_ = entries_from_text(text.str());
-            }
+            if (stamp) entries_ = entries_from_text(read_kept_file(directory, kUploadRecordFileName).value_or(std::string()));
         }
         return entries_;
     }

@@ -90,15 +90,24 @@ export function registerPathIntake() {
     showDragActive();
   });
   dropZone.addEventListener('dragleave', showDragEnded);
-  // Having accepted the drag, the zone must also keep the webview from opening
-  // the dropped item in place of the page. Files never get here: the shell
-  // takes them before the page sees the drag and delivers their paths. What
-  // does get here is a link, a picture or a place the file manager names by
-  // a network address, none of which is a file the core can read.
-  dropZone.addEventListener('drop', (event) => {
+  // Files never get here: the shell takes them before the page sees the drag
+  // and delivers their paths. What does get here is a link, a picture or a
+  // place the file manager names by a network address, none of which is a
+  // file the core can read. Dropped anywhere in the window, not only on the
+  // zone, the engine would open it: a link in the user's browser or mail
+  // program. Text dragged into a field of the form stays the field's.
+  document.addEventListener('dragover', (event) => {
+    if (!intoField(event)) event.preventDefault();
+  });
+  document.addEventListener('drop', (event) => {
+    if (intoField(event)) return;
     event.preventDefault();
     takeDroppedPaths([]);
   });
+}
+
+function intoField(event) {
+  return event.target instanceof Element && event.target.closest('input, textarea') !== null;
 }
 
 export function subscribeToWindowDrops() {

@@ -256,6 +256,36 @@ describe('drops that carry no file', () => {
     });
   }
 
+  // Left to the engine, a link dropped beside the zone would open in the
+  // user's browser or mail program.
+  for (const [name, selector] of [['the header', 'header'], ['the status line', '#status-text'],
+    ['the graph selector', '#graph-selector']]) {
+    test(`a link dropped on ${name} is taken as one dropped on the zone`, async () => {
+      const driver = await openSignedIn();
+      const opened = [];
+      driver.page.browser().on('targetcreated', (target) => opened.push(target.url()));
+      await driver.dragOnto(selector, [{ mimeType: 'text/uri-list', data: 'https://example.com/report.pdf' }]);
+      const shown = await driver.snapshot();
+      assert.deepEqual([shown.status, shown.statusKind], [NOTHING_USABLE, 'error']);
+      assert.deepEqual(shown.dropZone, READY_DROP_ZONE);
+      assert.equal(await driver.page.url(), `${new URL(driver.page.url()).origin}/index.html`, 'the page stays');
+      assert.deepEqual(opened, [], 'nothing else opens');
+    });
+  }
+
+  test('a link dropped on the sign-in view opens nothing either', async () => {
+    const driver = await harness.open();
+    await driver.dragOnto('.site-link', [{ mimeType: 'text/uri-list', data: 'mailto:someone@example.com' }]);
+    assert.equal(await driver.page.url(), `${new URL(driver.page.url()).origin}/index.html`);
+    assert.equal((await driver.snapshot()).view, 'sign-in');
+  });
+
+  test('text dragged into a field of the form goes into the field', async () => {
+    const driver = await harness.open();
+    await driver.dragOnto('#email', [{ mimeType: 'text/plain', data: 'ada@example.com' }]);
+    assert.equal((await driver.snapshot()).email, 'ada@example.com');
+  });
+
   test('during a batch, the batch\'s display comes back and its next text replaces the word', async () => {
     const driver = await harness.open({ answers: SIGNED_IN, uploads: { '/d/a.pdf': [{ hold: true }] } });
     await driver.dropPaths(['/d/a.pdf', '/d/b.pdf']);

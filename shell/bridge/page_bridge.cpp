@@ -1,6 +1,8 @@
 #include "bridge/page_bridge.h"
 
 #include "desktop/file_dialog.h"
+#include "log/log.h"
+#include "page/page_scheme.h"
 
 namespace corvane::shell {
 namespace {
@@ -9,11 +11,20 @@ QString to_json_text(const Json& value) { return QString::fromStdString(dump_jso
 
 }  // namespace
 
-PageBridge::PageBridge(Dispatcher& dispatcher, QWidget* dialog_parent, QObject* parent)
-    : QObject(parent), dispatcher_(dispatcher), dialog_parent_(dialog_parent) {}
+PageBridge::PageBridge(Dispatcher& dispatcher, QWidget* dialog_parent, DocumentUrl document_url, QObject* parent)
+    : QObject(parent), dispatcher_(dispatcher), dialog_parent_(dialog_parent), document_url_(std::move(document_url)) {}
+
+bool PageBridge::admitted(int call_id, std::string_view what) {
+    const QUrl shown = document_url_();
+    if (is_app_document(shown)) return true;
+    log::warn("bridge_call_refused", {{"call", what}, {"scheme", shown.scheme().toStdString()}});
+    settle(call_id, Rejection{"Only the app's own page may use the app."});
+    return false;
+}
 
 void PageBridge::invoke(int call_id, const QString& command, const QString& args_json) {
     const std::string name = command.toStdString();
+    if (!admitted(call_id, name)) return;
     Json args = Json::parse(args_json.toStdString(), nullptr, /*allow_exceptions=*/false);
     if (args.is_null()) args = Json::object();
     if (!args.is_object()) {
@@ -29,12 +40,14 @@ void PageBridge::invoke(int call_id, const QString& command, const QString& args
 }
 
 void PageBridge::openDialog(int call_id, const QString& options_json) {
+    if (!admitted(call_id, "openDialog")) return;
     const Json options = Json::parse(options_json.toStdString(), nullptr, /*allow_exceptions=*/false);
     open_file_dialog(dialog_parent_, file_dialog_options_from(options),
                      [this, call_id](const Json& chosen) { settle(call_id, chosen); });
 }
 
 void PageBridge::deliver(const QString& event, const Json& payload) {
+    if (!is_app_document(document_url_())) return;
     Q_EMIT eventEmitted(event, to_json_text(payload));
 }
 

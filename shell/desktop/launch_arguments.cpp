@@ -21,8 +21,6 @@ constexpr std::string_view kQtOptionsWithValue[] = {
     "session",  "display",            "name",          "style",  "stylesheet",
 };
 constexpr std::string_view kQtFlags[] = {"reverse", "widgetcount", "nograb", "dograb", "sync", "testability"};
-// Everything after it is handed to the web engine, not read by the app.
-const QString kWebEngineArguments = QStringLiteral("--webEngineArgs");
 
 bool names_one_of(const QString& option_name, std::span<const std::string_view> names) {
     for (std::string_view name : names) {
@@ -63,7 +61,7 @@ LaunchRequest read_launch_arguments(const QStringList& arguments) {
         } else if (argument == QLatin1String(kHiddenLaunchArgument.data(),
                                              static_cast<qsizetype>(kHiddenLaunchArgument.size()))) {
             request.hidden = true;
-        } else if (argument == kWebEngineArguments) {
+        } else if (argument == QLatin1String(kWebEngineArguments)) {
             break;
         } else {
             const QString bare = argument.mid(argument.startsWith(QLatin1String("--")) ? 2 : 1);

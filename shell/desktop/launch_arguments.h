@@ -9,6 +9,10 @@
 
 namespace corvane::shell {
 
+// Everything after it on the command line is handed to the web engine, not
+// read by the app.
+inline constexpr char kWebEngineArguments[] = "--webEngineArgs";
+
 // What a launch asks for, read before any window or log exists, so that a
 // question about the program (or a mistyped option) never opens a window.
 struct LaunchRequest {

@@ -3,29 +3,29 @@
 #include <QDesktopServices>
 #include <QWebEngineNewWindowRequest>
 
+#include "config/build_config.h"
 #include "log/log.h"
 #include "page/page_scheme.h"
+#include "page/web_app_link.h"
 
 namespace corvane::shell {
-namespace {
-
-// Only web and mail addresses go to the user's browser: a link to a local
-// file or another program's scheme must not start anything on the machine.
-void open_in_browser(const QUrl& url) {
-    const QString scheme = url.scheme();
-    if (scheme != QLatin1String("https") && scheme != QLatin1String("http") && scheme != QLatin1String("mailto")) {
-        log::warn("external_link_refused", {{"scheme", scheme.toStdString()}});
-        return;
-    }
-    QDesktopServices::openUrl(url);
-}
-
-}  // namespace
 
 AppPage::AppPage(QWebEngineProfile* profile, QObject* parent) : QWebEnginePage(profile, parent) {
     // Leaving the request unhandled means no window is created for it.
     connect(this, &QWebEnginePage::newWindowRequested,
-            [](QWebEngineNewWindowRequest& request) { open_in_browser(request.requestedUrl()); });
+            [this](QWebEngineNewWindowRequest& request) { open_in_browser(request.requestedUrl()); });
+}
+
+// Only the link the page itself offers goes to the user's browser: a link
+// dropped on the window, a mail address, a local file or another program's
+// scheme must not start anything on the machine.
+void AppPage::open_in_browser(const QUrl& requested) {
+    const QUrl web_app(QString::fromUtf8(config::kWebAppUrl));
+    if (!is_app_document(url()) || !is_web_app_link(requested, web_app)) {
+        log::warn("external_link_refused", {{"scheme", requested.scheme().toStdString()}});
+        return;
+    }
+    QDesktopServices::openUrl(requested);
 }
 
 bool AppPage::acceptNavigationRequest(const QUrl& url, NavigationType, bool) {

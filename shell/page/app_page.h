@@ -4,8 +4,9 @@
 
 namespace corvane::shell {
 
-// The page in the window. It never leaves the app's origin; what a link
-// opens in a new browsing context goes to the user's browser instead.
+// The page in the window. It never leaves the app's origin; its link to the
+// web application, which opens in a new browsing context, goes to the user's
+// browser instead.
 class AppPage final : public QWebEnginePage {
     Q_OBJECT
 public:
@@ -13,6 +14,9 @@ public:
 
 protected:
     bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool is_main_frame) override;
+
+private:
+    void open_in_browser(const QUrl& requested);
 };
 
 }  // namespace corvane::shell

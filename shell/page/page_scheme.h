@@ -2,6 +2,7 @@
 
 #include <QUrl>
 #include <QWebEngineUrlSchemeHandler>
+#include <optional>
 
 namespace corvane::shell {
 
@@ -12,6 +13,17 @@ inline constexpr char kPageHost[] = "app";
 
 QUrl page_url(const QString& path);
 bool is_page_url(const QUrl& url);
+
+// The page's file a request for `url` is answered with ("/index.html" or
+// "/assets/…", as the files are named under ":/page"), or none. The program
+// holds more than the page (the bridge's script, the icon): a path is taken
+// only when it writes no slash or backslash encoded, and only once cleaned
+// of "." and ".." does it name index.html or a file under assets/.
+std::optional<QString> page_file_path(const QUrl& url);
+
+// Whether a document at `url` is the app's own page, the one document the
+// bridge answers: not about:blank, an error page or an asset opened alone.
+bool is_app_document(const QUrl& url);
 
 // Must run before the QApplication exists.
 void register_page_scheme();

@@ -15,4 +15,10 @@ inline constexpr char kMarkupWebAppUrl[] = "https://app.corvane.io";
 // the document as it is.
 QByteArray with_web_app_link(const QByteArray& html, const QUrl& web_app);
 
+// Whether `requested`, asked to open in a new window, is the page's one
+// link out to the web application the page links to (see
+// with_web_app_link), and leads there over https. Nothing else leaves the
+// window: not a link dropped on it, a mail address, or another program's scheme.
+bool is_web_app_link(const QUrl& requested, const QUrl& web_app);
+
 }  // namespace corvane::shell

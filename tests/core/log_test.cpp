@@ -2,22 +2,29 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <latch>
 #include <map>
 #include <mutex>
 #include <regex>
 #include <thread>
 
+#include "file_mode.h"
+#include "files/home_directory.h"
 #include "log/file_log_sink.h"
 #include "log/file_logging.h"
 #include "log/log_line.h"
 #include "log_capture.h"
+#include "scratch_directory.h"
+#include "zip_builder.h"
 
 namespace corvane {
 namespace {
@@ -144,13 +151,101 @@ TEST(LogDirectory, FollowsTheUsersStateFolder) {
             return found->second;
         };
     };
-    const std::filesystem::path temp = std::filesystem::temp_directory_path();
     EXPECT_EQ(log::log_directory(lookup({{"HOME", "/home/ada"}})), "/home/ada/.local/state/corvane");
     EXPECT_EQ(log::log_directory(lookup({{"HOME", "/home/ada"}, {"XDG_STATE_HOME", "/xdg/state"}})),
               "/xdg/state/corvane");
     EXPECT_EQ(log::log_directory(lookup({{"HOME", "/home/ada"}, {"XDG_STATE_HOME", "relative/state"}})),
               "/home/ada/.local/state/corvane");
-    EXPECT_EQ(log::log_directory(lookup({})), temp / "Corvane");
+
+    // Without HOME the user still has a home: the shared temporary folder
+    // is no place for the log.
+    const passwd* user = ::getpwuid(::geteuid());
+    ASSERT_NE(user, nullptr);
+    const std::filesystem::path home_state = std::filesystem::path(user->pw_dir) / ".local/state/corvane";
+    EXPECT_EQ(log::log_directory(lookup({})), home_state);
+    EXPECT_EQ(log::log_directory(lookup({{"HOME", ""}})), home_state);
+}
+
+TEST(LogDirectory, WithNoHomeAtAllIsAFolderOfTheUsersOwnInTheTemporaryFolder) {
+    const testing::ScratchDirectory scratch;
+    EXPECT_EQ(homeless_app_directory(), std::filesystem::path(scratch.path()) / ("Corvane-" + std::to_string(::geteuid())));
+}
+
+// The log names the user's files, graphs and the server's messages: only
+// the user may read it, also when an earlier version left it readable.
+TEST(LogFile, IsPrivateToTheUserAndNarrowedWhenItWasNot) {
+    const testing::ScratchDirectory scratch;
+    const std::filesystem::path fresh = std::filesystem::path(scratch.path()) / "state/corvane";
+    const std::filesystem::path earlier = std::filesystem::path(scratch.path()) / "earlier";
+    std::filesystem::create_directories(earlier);
+    std::filesystem::permissions(earlier, std::filesystem::perms(0755));
+    std::ofstream(earlier / "corvane.log") << "an earlier line\n";
+    std::filesystem::permissions(earlier / "corvane.log", std::filesystem::perms(0644));
+
+    for (const std::filesystem::path& folder : {fresh, earlier}) {
+        SCOPED_TRACE(folder);
+        const auto file = log::open_log_file(folder);
+        ASSERT_TRUE(file) << file.error().message();
+        EXPECT_EQ(testing::permissions_of(folder), 0700u);
+        EXPECT_EQ(testing::permissions_of(folder / "corvane.log"), 0600u);
+    }
+    EXPECT_EQ(testing::read_file(earlier / "corvane.log"), "an earlier line\n") << "appended to, not emptied";
+}
+
+// What another local user could have put where the log goes, in a shared
+// temporary folder: the log is never written through it.
+TEST(LogFile, RefusesLinksAndWhatAnotherUserOwns) {
+    const testing::ScratchDirectory scratch;
+    const std::filesystem::path root(scratch.path());
+    const std::filesystem::path target = root / "victims-file";
+    std::ofstream(target) << "precious\n";
+    std::filesystem::create_directories(root / "elsewhere");
+    const bool as_root = ::geteuid() == 0;
+    constexpr uid_t kAnotherUser = 65534;
+
+    struct Plant {
+        const char* what;
+        std::function<std::filesystem::path()> plant;  // gives the folder the log is asked into
+    };
+    std::vector<Plant> plants = {
+        {"a link at the file",
+         [&] {
+             std::filesystem::create_directories(root / "a");
+             std::filesystem::permissions(root / "a", std::filesystem::perms(0700));
+             std::filesystem::create_symlink(target, root / "a/corvane.log");
+             return root / "a";
+         }},
+        {"a link at the folder",
+         [&] {
+             std::filesystem::create_directory_symlink(root / "elsewhere", root / "b");
+             return root / "b";
+         }},
+    };
+    if (as_root) {
+        plants.push_back({"a folder of another user", [&] {
+                              std::filesystem::create_directories(root / "c");
+                              std::filesystem::permissions(root / "c", std::filesystem::perms(0777));
+                              EXPECT_EQ(::chown((root / "c").c_str(), kAnotherUser, kAnotherUser), 0);
+                              return root / "c";
+                          }});
+        plants.push_back({"a file of another user", [&] {
+                              std::filesystem::create_directories(root / "d");
+                              std::ofstream(root / "d/corvane.log") << "theirs\n";
+                              EXPECT_EQ(::chown((root / "d/corvane.log").c_str(), kAnotherUser, kAnotherUser), 0);
+                              return root / "d";
+                          }});
+    }
+    for (const Plant& plant : plants) {
+        SCOPED_TRACE(plant.what);
+        const std::filesystem::path folder = plant.plant();
+        const auto file = log::open_log_file(folder);
+        EXPECT_FALSE(file);
+    }
+    EXPECT_EQ(testing::read_file(target), "precious\n");
+    EXPECT_FALSE(std::filesystem::exists(root / "elsewhere/corvane.log"));
+    if (as_root) {
+        EXPECT_EQ(testing::permissions_of(root / "c"), 0777u) << "another user's folder is left as it is";
+    }
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <random>
 #include <sstream>
 
+#include "file_mode.h"
 #include "files/kept_file.h"
 #include "log_capture.h"
 #include "scratch_directory.h"
@@ -39,12 +40,6 @@ std::string text_of(const fs::path& file) {
 void write_text(const fs::path& file, const std::string& text) {
     fs::create_directories(file.parent_path());
     std::ofstream(file, std::ios::binary) << text;
-}
-
-unsigned mode_of(const fs::path& path) {
-    struct stat info {};
-    EXPECT_EQ(::stat(path.c_str(), &info), 0) << path;
-    return info.st_mode & 0777;
 }
 
 std::vector<std::string> names_in(const fs::path& folder) {
@@ -115,8 +110,8 @@ TEST_F(SettingsStore, EachAccountKeepsItsOwnSettingsInOnePrivateVersionedFile) {
     const Json kept = Json::parse(text_of(file));
     EXPECT_EQ(kept["version"], 1);
     EXPECT_EQ(kept["accounts"].size(), 2u);
-    EXPECT_EQ(mode_of(file), 0600u);
-    EXPECT_EQ(mode_of(folder), 0700u);
+    EXPECT_EQ(testing::permissions_of(file), 0600u);
+    EXPECT_EQ(testing::permissions_of(folder), 0700u);
 }
 
 // A later version may add settings of its own; running this one in between

@@ -1,6 +1,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <pwd.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -31,7 +34,7 @@ TEST(AutostartDirectory, FollowsTheXdgConfigHomeWhenAbsoluteElseTheHomeFolder) {
         {{{"XDG_CONFIG_HOME", "relative/config"}, {"HOME", "/home/a"}}, fs::path("/home/a/.config/autostart")},
         {{{"XDG_CONFIG_HOME", ""}, {"HOME", "/home/a"}}, fs::path("/home/a/.config/autostart")},
         {{{"HOME", "/home/a"}}, fs::path("/home/a/.config/autostart")},
-        {{}, std::nullopt},
+        {{}, fs::path(::getpwuid(::geteuid())->pw_dir) / ".config/autostart"},  // the home the system knows
     };
     for (const auto& c : cases) {
         const auto lookup = [&c](const char* name) -> std::optional<std::string> {

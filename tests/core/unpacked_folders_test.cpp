@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 
+#include "file_mode.h"
 #include "local_paths.h"
 #include "log_capture.h"
 #include "scratch_directory.h"
@@ -27,11 +28,7 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using ::testing::ElementsAre;
 
-mode_t permissions_of(const fs::path& path) {
-    struct stat status {};
-    EXPECT_EQ(::lstat(path.c_str(), &status), 0) << path;
-    return status.st_mode & 07777;
-}
+using testing::permissions_of;
 
 std::vector<std::string> names_in(const fs::path& folder) {
     std::vector<std::string> names;

@@ -1,9 +1,14 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <regex>
 #include <sstream>
 
@@ -30,10 +35,8 @@ protected:
     }
     void TearDown() override { fs::remove_all(root_); }
 
-    std::map<std::string, std::string> environment(bool with_home = true) const {
-        std::map<std::string, std::string> env{{"TMPDIR", (root_ / "tmp").string()}};
-        if (with_home) env["HOME"] = (root_ / "home").string();
-        return env;
+    std::map<std::string, std::string> environment() const {
+        return {{"TMPDIR", (root_ / "tmp").string()}, {"HOME", (root_ / "home").string()}};
     }
 
     struct Run {
@@ -153,13 +156,106 @@ TEST_F(HeadlessProtocolTest, EachRunAppendsToTheUsersLogStartingWithItsStartedLi
     EXPECT_TRUE(std::regex_match(lines[2], started)) << lines[2];
 }
 
-TEST_F(HeadlessProtocolTest, WithoutHomeTheLogGoesToTheTemporaryFolder) {
-    EXPECT_EQ(run("", environment(/*with_home=*/false)).exit_code, 0);
-    EXPECT_THAT(read_file(root_ / "tmp/Corvane/corvane.log"), ::testing::HasSubstr("corvane_started"));
+// Another local user, without HOME and without an entry in the password
+// database: the one kind of user whose log and kept lists go to the
+// temporary folder, which every local user can write to. Only root can
+// start a program as such a user.
+class HomelessUserTest : public HeadlessProtocolTest {
+protected:
+    static constexpr uid_t kHomeless = 54321;
 
+    void SetUp() override {
+        if (::geteuid() != 0) GTEST_SKIP() << "starting the app as another user needs root";
+        if (::getpwuid(kHomeless) != nullptr) GTEST_SKIP() << "user " << kHomeless << " has a home";
+        HeadlessProtocolTest::SetUp();
+        fs::permissions(root_ / "tmp", fs::perms(01777));  // as /tmp is
+    }
+
+    testing::ChildOutcome run_as_homeless(const fs::path& temporary) const {
+        const std::string id = std::to_string(kHomeless);
+        return testing::run_child("/usr/bin/setpriv",
+                                  {"--reuid=" + id, "--regid=" + id, "--clear-groups", CORVANE_HEADLESS_PATH},
+                                  {{"TMPDIR", temporary.string()}}, "");
+    }
+
+    fs::path own_folder(const fs::path& temporary) const { return temporary / ("Corvane-" + std::to_string(kHomeless)); }
+
+    // A file only the homeless user may write: what a planted link would
+    // have the app append to.
+    fs::path victims_file() const {
+        const fs::path file = root_ / "victims-file";
+        std::ofstream(file) << "precious\n";
+        fs::permissions(file, fs::perms(0600));
+        EXPECT_EQ(::chown(file.c_str(), kHomeless, kHomeless), 0);
+        return file;
+    }
+
+    static struct stat status_of(const fs::path& path) {
+        struct stat status {};
+        EXPECT_EQ(::lstat(path.c_str(), &status), 0) << path;
+        return status;
+    }
+};
+
+TEST_F(HomelessUserTest, TheLogGoesToAPrivateFolderOfTheUsersOwnInTheTemporaryFolder) {
     // A temporary folder that is not there yet is made, as any folder the log needs.
-    EXPECT_EQ(run("", {{"TMPDIR", (root_ / "tmp/not/yet").string()}}).exit_code, 0);
-    EXPECT_THAT(read_file(root_ / "tmp/not/yet/Corvane/corvane.log"), ::testing::HasSubstr("corvane_started"));
+    for (const fs::path& temporary : {root_ / "tmp", root_ / "tmp/not/yet"}) {
+        SCOPED_TRACE(temporary);
+        const testing::ChildOutcome outcome = run_as_homeless(temporary);
+        ASSERT_EQ(outcome.exit_code, 0) << outcome.err;
+        EXPECT_THAT(read_file(own_folder(temporary) / "corvane.log"), ::testing::HasSubstr("corvane_started"));
+        const struct stat folder = status_of(own_folder(temporary));
+        EXPECT_EQ(folder.st_uid, kHomeless);
+        EXPECT_EQ(folder.st_mode & 07777, 0700u);
+        EXPECT_EQ(status_of(own_folder(temporary) / "corvane.log").st_mode & 07777, 0600u);
+    }
+}
+
+// What another user plants in the temporary folder before the homeless
+// user's first start: the app writes through none of it, and refuses to
+// start rather than keep its lists where the other user could reach them.
+TEST_F(HomelessUserTest, WhatAnotherUserPlantedInTheTemporaryFolderIsNeverWrittenThrough) {
+    const fs::path target = victims_file();
+    const fs::path elsewhere = root_ / "elsewhere";
+    fs::create_directories(elsewhere);
+    ASSERT_EQ(::chown(elsewhere.c_str(), kHomeless, kHomeless), 0);
+
+    struct Plant {
+        const char* what;
+        std::function<void(const fs::path& temporary)> plant;
+        bool starts;
+    };
+    const Plant plants[] = {
+        {"a link at the log of the folder earlier versions shared",
+         [&](const fs::path& temporary) {
+             fs::create_directories(temporary / "Corvane");
+             fs::permissions(temporary / "Corvane", fs::perms(0777));
+             fs::create_symlink(target, temporary / "Corvane/corvane.log");
+         },
+         true},
+        {"a link at the user's own folder",
+         [&](const fs::path& temporary) { fs::create_directory_symlink(elsewhere, own_folder(temporary)); }, false},
+        {"the user's own folder, made by another user, with a link at the log",
+         [&](const fs::path& temporary) {
+             fs::create_directories(own_folder(temporary));
+             fs::permissions(own_folder(temporary), fs::perms(0777));
+             fs::create_symlink(target, own_folder(temporary) / "corvane.log");
+         },
+         false},
+    };
+    int number = 0;
+    for (const Plant& plant : plants) {
+        SCOPED_TRACE(plant.what);
+        const fs::path temporary = root_ / ("tmp/" + std::to_string(++number));
+        fs::create_directories(temporary);
+        fs::permissions(temporary, fs::perms(01777));
+        plant.plant(temporary);
+
+        const testing::ChildOutcome outcome = run_as_homeless(temporary);
+        EXPECT_EQ(outcome.exit_code == 0, plant.starts) << outcome.err;
+        EXPECT_EQ(read_file(target), "precious\n");
+        EXPECT_FALSE(fs::exists(elsewhere / "corvane.log"));
+    }
 }
 
 TEST_F(HeadlessProtocolTest, AnUnwritableLogStopsStartUp) {

@@ -9,6 +9,7 @@
 #include "bridge/page_bridge.h"
 #include "fake_app_handle.h"
 #include "memory_credential_store.h"
+#include "page/page_scheme.h"
 
 namespace corvane::shell {
 namespace {
@@ -46,7 +47,8 @@ protected:
     testing::FakeAppHandle app;
     testing::MemoryCredentialStore credentials;
     Application application{app, credentials, AppState{}};
-    PageBridge bridge{application.dispatcher(), nullptr};
+    QUrl shown = page_url(QStringLiteral("/index.html"));
+    PageBridge bridge{application.dispatcher(), nullptr, [this] { return shown; }};
     std::vector<Settlement> settlements;
 };
 
@@ -97,6 +99,47 @@ TEST_F(PageBridgeTest, EventsCarryTheirPayloadAsJson) {
     EXPECT_EQ(emitted.at(0).at(0).toString(), "drag-drop");
     EXPECT_EQ(emitted.at(0).at(1).toString(), R"({"paths":["/tmp/a b.pdf"]})");
     EXPECT_EQ(emitted.at(1).at(1).toString(), "null");
+}
+
+// Whatever document the view shows reaches the channel: one the app did not
+// load there (about:blank set by a script, the engine's error page for an
+// address that failed, an asset opened alone) gets no answer but a refusal,
+// no dialog and no event.
+TEST_F(PageBridgeTest, AnswersTheAppsOwnPageOnly) {
+    struct Case {
+        const char* shown;
+        bool answered;
+    };
+    const Case cases[] = {
+        {"corvane://app/index.html", true},
+        {"corvane://app/", true},
+        {"about:blank", false},
+        {"chrome-error://chromewebdata/", false},
+        {"corvane://app/missing.html", false},
+        {"corvane://app/assets/main.js", false},
+        {"corvane://app/..%2fbridge%2fcorvane_bridge.js", false},
+        {"data:text/html,<p>hello</p>", false},
+        {"https://example.com/index.html", false},
+    };
+    const Json refusal = "Only the app's own page may use the app.";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shown);
+        shown = QUrl(QString::fromLatin1(c.shown));
+
+        const Settlement settled = call(5, "drain_opened_files", "{}");
+        EXPECT_EQ(settled.ok, c.answered);
+        if (!c.answered) {
+            EXPECT_EQ(settled.value, refusal);
+            settlements.clear();
+            bridge.openDialog(5, "{}");  // settles at once: no dialog is shown
+            ASSERT_EQ(settlements.size(), 1u);
+            EXPECT_EQ(settlements.front().value, refusal);
+        }
+
+        QSignalSpy emitted(&bridge, &PageBridge::eventEmitted);
+        bridge.deliver("drag-drop", Json{{"paths", {"/home/a/report.pdf"}}});
+        EXPECT_EQ(emitted.count(), c.answered ? 1 : 0);
+    }
 }
 
 }  // namespace

@@ -45,5 +45,33 @@ TEST(WebAppLink, RewritesThePagesOwnMarkup) {
     EXPECT_TRUE(rewritten.contains("<span>web.example.test</span>"));
 }
 
+// What the page may send to the user's browser: its own link to the web
+// application, over https, and nothing a drop or a script could name.
+TEST(WebAppLink, OnlyThePagesOwnHttpsLinkLeavesTheWindow) {
+    struct Case {
+        const char* requested;
+        const char* web_app;
+        bool opens;
+    };
+    const Case cases[] = {
+        {"https://app.corvane.io/", "https://app.corvane.io", true},
+        {"https://app.corvane.io", "https://app.corvane.io", true},
+        {"https://web.example.test/start?a=1", "https://web.example.test/start?a=1", true},
+        {"https://app.corvane.io/", "not a web address", true},  // the markup's own link stays
+        {"http://app.corvane.io/", "https://app.corvane.io", false},
+        {"http://127.0.0.1:5173/start", "http://127.0.0.1:5173/start", false},
+        {"https://example.com/report.pdf", "https://app.corvane.io", false},
+        {"https://app.corvane.io.example.com/", "https://app.corvane.io", false},
+        {"https://app.corvane.io/other", "https://app.corvane.io", false},
+        {"mailto:someone@example.com", "https://app.corvane.io", false},
+        {"file:///etc/passwd", "https://app.corvane.io", false},
+        {"https://app.corvane.io/", "https://web.example.test", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.requested) + " with " + c.web_app);
+        EXPECT_EQ(is_web_app_link(QUrl(QString::fromLatin1(c.requested)), QUrl(QString::fromLatin1(c.web_app))), c.opens);
+    }
+}
+
 }  // namespace
 }  // namespace corvane::shell

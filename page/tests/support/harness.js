@@ -141,7 +141,12 @@ export class PageDriver {
   // link, a picture, a network address), dragged in by the browser itself.
   // `items` are { mimeType, data }; `steps` are the browser's drag event types.
   async dragOntoDropZone(items, steps = ['dragEnter', 'dragOver', 'drop']) {
-    const box = await (await this.page.$('#drop-zone')).boundingBox();
+    await this.dragOnto('#drop-zone', items, steps);
+  }
+
+  // The same, onto the middle of whatever element `selector` finds.
+  async dragOnto(selector, items, steps = ['dragEnter', 'dragOver', 'drop']) {
+    const box = await (await this.page.$(selector)).boundingBox();
     const at = { x: box.x + box.width / 2, y: box.y + box.height / 2 };
     this.cdp ??= await this.page.createCDPSession();
     const data = { items, dragOperationsMask: 1 };

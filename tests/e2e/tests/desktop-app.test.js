@@ -107,7 +107,7 @@ test('the content policy blocks inline scripts and remote fetches', async () => 
   assert.ok(outcome.violations.includes('connect-src'), outcome.violations.join());
 });
 
-test('the window never leaves the app; new-window links open in the user\'s browser', async () => {
+test('the window never leaves the app; only the page\'s own link opens in the user\'s browser', async () => {
   await app.page.evaluate(() => {
     window.stillHere = true;
     location.href = 'https://example.com/elsewhere';
@@ -127,8 +127,12 @@ test('the window never leaves the app; new-window links open in the user\'s brow
   });
   await app.page.click('#local-link');
   await app.page.click('#web-link');
+  // The sign-in view's link to the web application is the one way out.
+  const ownLink = await app.page.waitForSelector('.site-link', { visible: true });
+  const webApp = await ownLink.evaluate((link) => link.href);
+  await ownLink.click();
   const opened = await until('the browser to be asked', async () => app.browserRecord());
-  assert.equal(opened, 'https://example.com/docs\n');
+  assert.equal(opened, `${webApp}\n`);
   assert.equal((await app.page.browser().pages()).length, 1);
 });
 
@@ -153,6 +157,46 @@ test('a second launch hands its files to the running app and exits 0', async () 
   const { ok: drained } = await invoke('drain_opened_files', {});
   assert.ok(drained.length === 0 || (drained.length === 1 && drained[0] === later), JSON.stringify(drained));
   assert.doesNotMatch(await app.log(), /remote\.pdf/);
+});
+
+test('a document that is not the app\'s page gets no answer from the bridge', async () => {
+  // about:blank set from a script never asks the navigation check.
+  await app.page.evaluate(() => {
+    location.href = 'about:blank';
+  });
+  await until('about:blank', async () => app.page.url() === 'about:blank');
+  const answer = await app.page.evaluate(() =>
+    window.corvaneBridge.invoke('drain_opened_files', {}).then((ok) => ({ ok }), (err) => ({ err })),
+  );
+  assert.deepEqual(answer, { err: 'Only the app\'s own page may use the app.' });
+
+  await app.page.evaluate((url) => {
+    location.href = url;
+  }, PAGE_URL);
+  await until('the app page again', async () => app.page.url() === PAGE_URL);
+  await app.page.waitForFunction(() => document.readyState === 'complete' && window.corvaneBridge);
+  assert.ok(Array.isArray((await invoke('drain_opened_files', {})).ok), 'the app\'s page is answered again');
+});
+
+test('the page\'s scheme serves the page and its assets, and nothing else the program holds', async () => {
+  // Opened as the window's document: the page's own fetches are refused any
+  // address of this scheme, whatever it names.
+  const outcome = (path) =>
+    app.page.goto(`corvane://app${path}`).then((r) => (r?.ok() ? 'served' : `status ${r?.status()}`), () => 'refused');
+  const served = {};
+  for (const path of ['/assets/main.js', '/..%2fbridge%2fcorvane_bridge.js', '/assets/..%2f..%2fbridge/corvane_bridge.js',
+    '/assets/%2e%2e%5cresources%5ccorvane.png', '/bridge/corvane_bridge.js', '/index.html']) {
+    served[path] = await outcome(path);
+  }
+  await app.page.waitForFunction(() => document.readyState === 'complete' && window.corvaneBridge);
+  assert.deepEqual(served, {
+    '/assets/main.js': 'served',
+    '/..%2fbridge%2fcorvane_bridge.js': 'refused',
+    '/assets/..%2f..%2fbridge/corvane_bridge.js': 'refused',
+    '/assets/%2e%2e%5cresources%5ccorvane.png': 'refused',
+    '/bridge/corvane_bridge.js': 'refused',
+    '/index.html': 'served',
+  });
 });
 
 test('the file dialog closed without a choice resolves to null', async () => {
