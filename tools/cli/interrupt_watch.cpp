@@ -24,7 +24,8 @@ void on_interrupt(int) {
     const int count = interrupts.fetch_add(1) + 1;
     if (count == 1 && posting.load()) {
         const char byte = 1;
-        (void)::write(wake_fd.load(), &byte, 1);
+        // A write that fails finds the pipe full, and so a wake-up already in it.
+        [[maybe_unused]] const ssize_t written = ::write(wake_fd.load(), &byte, 1);
         return;
     }
     if (terminal_changed.load()) (void)::tcsetattr(terminal_fd, TCSANOW, &terminal_settings);
