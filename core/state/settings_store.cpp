@@ -113,20 +113,22 @@ ProxyChoice proxy_choice_in(const Json& document) {
     return proxy_choice_from(*proxy).value_or(ProxyChoice{});
 }
 
-SettingsRead account_entry_in(const SettingsDocument& document, std::string_view account) {
-    const Json& accounts = document.json.at("accounts");
-    const auto entry = accounts.find(account);
-    SettingsRead read{{}, document.set_aside};
-    // load_settings_document kept the document only with every entry readable.
-    if (entry != accounts.end()) read.settings = account_settings_from(*entry).value_or(AccountSettings{});
-    read.settings.proxy = proxy_choice_in(document.json);
-    return read;
-}
-
 // What is kept for the machine rather than for an account: the proxy.
 SettingsRead proxy_setting_in(const SettingsDocument& document) {
     SettingsRead read{{}, document.set_aside};
     read.settings.proxy = proxy_choice_in(document.json);
+    return read;
+}
+
+SettingsRead account_entry_in(const SettingsDocument& document, std::string_view account) {
+    const Json& accounts = document.json.at("accounts");
+    const auto entry = accounts.find(account);
+    SettingsRead read = proxy_setting_in(document);
+    if (entry == accounts.end()) return read;
+    // load_settings_document kept the document only with every entry readable.
+    AccountSettings settings = account_settings_from(*entry).value_or(AccountSettings{});
+    settings.proxy = std::move(read.settings.proxy);
+    read.settings = std::move(settings);
     return read;
 }
 
