@@ -4,8 +4,6 @@
 
 namespace corvane {
 
-SystemProxies::SystemProxies() : factory_(px_proxy_factory_new()) {}
-
 SystemProxies::~SystemProxies() {
     if (factory_) px_proxy_factory_free(factory_);
 }
@@ -13,12 +11,18 @@ SystemProxies::~SystemProxies() {
 // libproxy's own lock makes one factory safe to ask from several threads.
 std::vector<std::string> SystemProxies::for_url(const std::string& url) const {
     std::vector<std::string> proxies;
-    if (!factory_) return proxies;
-    char** found = px_proxy_factory_get_proxies(factory_, url.c_str());
+    pxProxyFactory* const asked = factory();
+    if (!asked) return proxies;
+    char** found = px_proxy_factory_get_proxies(asked, url.c_str());
     if (!found) return proxies;
     for (char** proxy = found; *proxy; ++proxy) proxies.emplace_back(*proxy);
     px_proxy_factory_free_proxies(found);
     return proxies;
+}
+
+pxProxyFactory* SystemProxies::factory() const {
+    std::call_once(created_, [this] { factory_ = px_proxy_factory_new(); });
+    return factory_;
 }
 
 std::shared_ptr<SystemProxies> SystemProxies::for_process() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -11,10 +12,13 @@ namespace corvane {
 // The desktop's proxy configuration as libproxy reads it: the environment's
 // variables, GNOME's or KDE's settings, a PAC file or WPAD. libproxy keeps
 // what it read and the PAC file between questions, so one lives as long as
-// the process; its questions may come from any thread.
+// the process; its questions may come from any thread. Reading the
+// desktop's settings and loading the PAC engine takes tens of milliseconds,
+// so it waits for the first question: a process that never asks the desktop
+// (a proxy the user chose, or no request at all) never pays for it.
 class SystemProxies {
 public:
-    SystemProxies();
+    SystemProxies() = default;
     ~SystemProxies();
     SystemProxies(const SystemProxies&) = delete;
     SystemProxies& operator=(const SystemProxies&) = delete;
@@ -30,7 +34,10 @@ public:
     static std::shared_ptr<SystemProxies> for_process();
 
 private:
-    pxProxyFactory_* factory_;
+    pxProxyFactory_* factory() const;
+
+    mutable std::once_flag created_;
+    mutable pxProxyFactory_* factory_ = nullptr;
 };
 
 }  // namespace corvane
