@@ -1,5 +1,7 @@
 // One browser and one static server per test file; one fresh tab per test,
-// with the mock bridge installed before the page's modules run.
+// with the mock bridge installed before the page's modules run. The page's
+// clock is the mock's, never the machine's, so two test files run side by
+// side (npm test) without a slow moment changing what a test sees.
 import { after, before } from 'node:test';
 
 import { launchChromium } from './chromium.js';
